@@ -1,0 +1,28 @@
+// Files as a Windows program sees them: a mode without "b" opens in text mode (LF
+// written as CR LF, CR LF read as LF, a 0x1A byte ends reading), and a backslash
+// in a name separates folders.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace platform {
+
+// fopen's modes ("r", "w", "a", with "b" for byte mode); null when it fails.
+FILE* OpenFile(const char* path, const char* mode);
+
+// 0 when the file was removed, -1 otherwise.
+int RemoveFile(const char* path);
+
+// Puts `from` in the place of `to` in one step, so that a reader finds either the
+// old file or the new one, never neither. 0 on success, -1 otherwise.
+int MoveFileOver(const char* from, const char* to);
+
+// Writes the file's data through to the disk, so that it survives a power cut.
+// 0 on success, -1 otherwise.
+int SyncFileToDisk(const char* path);
+
+// 0 and the size in bytes when the file exists, -1 otherwise.
+int QueryFileSize(const char* path, uint64_t* size);
+
+}  // namespace platform
