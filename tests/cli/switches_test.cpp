@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                        r.operType = 1;
                        SetText(r.amount, k13Digits);
                    }},
-        SwitchCase{"TooLongTextIsIgnoredNotCut", "/o1 /a" + k13Digits + "4 /c6430 /tD" + std::string(20, '1'),
+        SwitchCase{"TooLongTextIsIgnoredNotCut", "/o1 /a" + k13Digits + "4 /c64301 /tD" + std::string(20, '1'),
                    [](UserAuthInt& r, RunWideValues&) { r.operType = 1; }},
         SwitchCase{"ValueBeyondTheValueBufferIsIgnored",
                    "/o1 --goods-file=" + std::string(1024, 'g') + " /pd" + std::string(5000, 'p'),
