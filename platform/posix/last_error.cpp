@@ -1,1 +1,10 @@
-// filled in by the platform layer work
+// The calling thread's last error, as each Windows thread has its own.
+#include "platform/win32.h"
+
+namespace {
+thread_local DWORD lastError = ERROR_SUCCESS;
+}
+
+DWORD GetLastError() { return lastError; }
+
+void SetLastError(DWORD error) { lastError = error; }

@@ -1,1 +1,49 @@
-// filled in by the platform layer work
+// Only the Win32-specific side of platform/file.h; the POSIX side is in posix/file.cpp.
+#include <cerrno>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/win32.h"
+
+namespace platform {
+
+FILE* OpenFile(const char* path, const char* mode) {
+    if (path == nullptr || mode == nullptr) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::string textMode = mode;
+    // Text mode stated outright, so that a changed default translation mode cannot turn it off.
+    if (textMode.find_first_of("bt") == std::string::npos) {
+        textMode += 't';
+    }
+    return fopen(path, textMode.c_str());
+}
+
+int RemoveFile(const char* path) { return remove(path) == 0 ? 0 : -1; }
+
+int MoveFileOver(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;
+}
+
+int SyncFileToDisk(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    BOOL flushed = FlushFileBuffers(file);
+    CloseHandle(file);
+    return flushed ? 0 : -1;
+}
+
+int QueryFileSize(const char* path, uint64_t* size) {
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &attributes)) {
+        return -1;
+    }
+    *size = (static_cast<uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+    return 0;
+}
+
+}  // namespace platform
