@@ -1,0 +1,171 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "tests/support/test_support.h"
+
+namespace test_support {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void KillGroup(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& environment,
+                         const std::string& workingDirectory, int timeoutSeconds) {
+    ProcessResult result;
+
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::map<std::string, std::string> variables;
+    const char* path = std::getenv("PATH");
+    variables["PATH"] = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (const auto& [name, value] : environment) variables[name] = value;
+    std::vector<std::string> envp;
+    for (const auto& [name, value] : variables) envp.push_back(name + "=" + value);
+    std::vector<char*> argvPointers = Pointers(argv);
+    std::vector<char*> envpPointers = Pointers(envp);
+
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "cannot make pipes: " << std::strerror(errno);
+        return result;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+
+    // Its own process group, so a timeout also ends whatever it started; default
+    // signal handling, whatever the test process ignores.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+
+    pid_t pid = 0;
+    const bool searchPath = program.find('/') == std::string::npos;
+    int spawned = searchPath
+                      ? ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argvPointers.data(),
+                                       envpPointers.data())
+                      : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argvPointers.data(),
+                                      envpPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    if (spawned != 0) {
+        ::close(outPipe[0]);
+        ::close(errPipe[0]);
+        ADD_FAILURE() << "cannot run " << program << " in " << workingDirectory << ": " << std::strerror(spawned);
+        return result;
+    }
+
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+    auto remainingMilliseconds = [&deadline] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    };
+
+    // Both pipes are drained together so that neither can fill up and block the child.
+    struct Stream {
+        int descriptor;
+        std::string* sink;
+    } streams[2] = {{outPipe[0], &result.out}, {errPipe[0], &result.err}};
+    while (streams[0].descriptor >= 0 || streams[1].descriptor >= 0) {
+        long long remaining = remainingMilliseconds();
+        if (remaining <= 0) {
+            result.timedOut = true;
+            break;
+        }
+        pollfd polled[2];
+        int count = 0;
+        for (const Stream& stream : streams) {
+            if (stream.descriptor >= 0) polled[count++] = {stream.descriptor, POLLIN, 0};
+        }
+        int ready = ::poll(polled, static_cast<nfds_t>(count), static_cast<int>(std::min(remaining, 1000LL)));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        for (Stream& stream : streams) {
+            if (stream.descriptor < 0) continue;
+            for (int i = 0; i < count; ++i) {
+                if (polled[i].fd != stream.descriptor || polled[i].revents == 0) continue;
+                char buffer[65536];
+                ssize_t got = ::read(stream.descriptor, buffer, sizeof buffer);
+                if (got > 0) {
+                    stream.sink->append(buffer, static_cast<std::size_t>(got));
+                } else if (got == 0 || errno != EINTR) {
+                    ::close(stream.descriptor);
+                    stream.descriptor = -1;
+                }
+            }
+        }
+    }
+    for (Stream& stream : streams) {
+        if (stream.descriptor >= 0) ::close(stream.descriptor);
+    }
+
+    int status = 0;
+    while (true) {
+        if (result.timedOut) {
+            KillGroup(pid);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) {
+            ADD_FAILURE() << "cannot wait for " << program << ": " << std::strerror(errno);
+            return result;
+        }
+        if (remainingMilliseconds() <= 0) {
+            result.timedOut = true;
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signaled = true;
+        result.signal = WTERMSIG(status);
+    }
+    if (result.timedOut) {
+        ADD_FAILURE() << program << " did not finish within " << timeoutSeconds << " s and was killed";
+    }
+    return result;
+}
+
+}  // namespace test_support

@@ -1,0 +1,106 @@
+// Support for tests that run the project's programs as processes against the
+// payment-library simulator: a throw-away workspace, a process runner, the paths of
+// built artifacts and byte-string helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// ---- Built artifacts -------------------------------------------------------------
+
+std::string SimulatorLibrary();                         // <build>/simulator/drovik.dll
+std::string SimulatorDirectory();                       // <build>/simulator
+std::string SimulatorVariant(const std::string& name);  // <build>/simulator/variants/<name>.so
+// Executables of the project; they are placed in PROGRAMS_DIR (<build>/bin).
+std::string ProgramPath(const std::string& name);
+std::string NmProgram();
+
+// ---- Workspace -------------------------------------------------------------------
+
+// A fresh folder under /tmp, removed with everything in it when the object goes:
+//   registry/  the programs' REGISTRY_DIR
+//   work/      their working directory
+//   exchange/  files exchanged with them
+//   record/    what the simulator records (DROVIK_SIM_RECORD_DIR)
+//   scenario.txt  the simulator's scenario (DROVIK_SIM_SCENARIO), written on demand
+class Workspace {
+public:
+    Workspace();
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    const std::string& Root() const { return root_; }
+    std::string Path(const std::string& relative) const;
+
+    // Creates missing parent folders; writes exactly `bytes`.
+    void WriteFile(const std::string& relative, const std::string& bytes) const;
+    // Exact bytes; fails the test (and returns "") when the file is missing.
+    std::string ReadFile(const std::string& relative) const;
+    bool Exists(const std::string& relative) const;
+
+    // keyPath under HKEY_LOCAL_MACHINE with backslashes, e.g.
+    // "software\\Valto\\Drovik Auth Library"; bytes exactly as stored, so a text
+    // value carries its terminating NUL only if the caller puts it there.
+    void SetRegistryValue(const std::string& keyPath, const std::string& valueName,
+                          const std::string& bytes) const;
+    // The file behind a registry value, relative to the workspace.
+    std::string RegistryValueFile(const std::string& keyPath, const std::string& valueName) const;
+    // A text value under the payment library's settings key, NUL-terminated.
+    void SetLibrarySetting(const std::string& valueName, const std::string& text) const;
+
+    std::string ScenarioPath() const;
+    std::string RecordDirectory() const;
+    void WriteScenario(const std::string& text) const;
+    // Lines of record/calls.log, empty when nothing was recorded.
+    std::vector<std::string> SimulatorCalls() const;
+    // record/<NNN>-<entry>.bin; fails the test when missing.
+    std::string SimulatorRecord(int sequence, const std::string& entry) const;
+
+    // REGISTRY_DIR, DROVIK_SIM_SCENARIO and DROVIK_SIM_RECORD_DIR pointing here.
+    std::map<std::string, std::string> Environment() const;
+
+private:
+    std::string root_;
+};
+
+// ---- Processes -------------------------------------------------------------------
+
+struct ProcessResult {
+    int exitCode = -1;      // the 8-bit exit status (a program's -1 reads 255); -1 if it did not exit
+    bool signaled = false;  // ended by a signal (a crash, or killed on timeout)
+    int signal = 0;
+    bool timedOut = false;
+    std::string out;        // everything written to stdout
+    std::string err;        // everything written to stderr
+};
+
+// Runs `program` (a path, or a name looked up in PATH) with stdin from /dev/null in
+// `workingDirectory`. The environment holds PATH (the test's own unless given) and
+// `environment`, nothing else. A program still running after `timeoutSeconds` is
+// killed with its process group and the test fails.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& environment,
+                         const std::string& workingDirectory, int timeoutSeconds = 20);
+
+// ---- Bytes -----------------------------------------------------------------------
+
+std::string Bytes(std::initializer_list<int> values);
+// "d7 c5 ca" or "d7c5ca"; blanks are ignored.
+std::string FromHex(const std::string& hex);
+// `text` cut to `width` and NUL-padded to it, as a record's text field holds it.
+std::string Padded(const std::string& text, std::size_t width);
+// UTF-8 text in code page 1251.
+std::string Cp1251(const std::string& utf8);
+// Printable form: ASCII as is, other bytes as \xNN, plus \0 \r \n \t \\ \".
+std::string Escaped(const std::string& bytes);
+// EXPECT_TRUE(BytesEqual(expected, actual)) prints both and the first difference.
+::testing::AssertionResult BytesEqual(const std::string& expected, const std::string& actual);
+
+}  // namespace test_support
