@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   libjsonparser-dev
   g++-mingw-w64-i686
+  valgrind
 )
 
 missing=()
