@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "cli/library_binding.h"
 #include "cli/run_state.h"
@@ -15,39 +18,48 @@ constexpr int kBarcodeBufferSize = 512;
 
 // A text the library filled to its full width ends there.
 template <std::size_t Width>
-void WriteText(FILE* file, const char (&text)[Width]) {
-    std::fwrite(text, 1, strnlen(text, Width), file);
+std::string_view TextOf(const char (&text)[Width]) {
+    return std::string_view(text, strnlen(text, Width));
 }
 
-void WriteResultLine(FILE* file, int result) {
-    std::fprintf(file, "%.3d\n", result);
+std::string ResultLine(int result) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%.3d", result);
+    return line;
+}
+
+// One text a line; nothing is written when output.dat does not open.
+void WriteAnswer(std::initializer_list<std::string_view> lines, bool lineBreakAfterLast) {
+    FILE* file = platform::OpenFile(OutputDatPath, "w");
+    if (file == nullptr) return;
+    bool first = true;
+    for (std::string_view line : lines) {
+        if (!first) std::fputs("\n", file);
+        std::fwrite(line.data(), 1, line.size(), file);
+        first = false;
+    }
+    if (lineBreakAfterLast) std::fputs("\n", file);
+    std::fclose(file);
 }
 
 // A text longer than its request field is left out rather than cut, which would
 // hand the library another card number or key than was given.
 template <std::size_t Width>
-void CopyIfFits(char (&field)[Width], const char* text, std::size_t length) {
-    if (length < Width) std::memcpy(field, text, length);
+void CopyIfFits(char (&field)[Width], std::string_view text) {
+    if (text.size() < Width) std::memcpy(field, text.data(), text.size());
 }
 
 int QueryPinBlock(const UserAuthInt& record) {
     PinBlockRequest request;
     std::memset(&request, 0, sizeof request);
-    CopyIfFits(request.cardNumber, record.rfu, strnlen(record.rfu, sizeof record.rfu));
-    CopyIfFits(request.pinKey, PinKey, std::strlen(PinKey));
+    CopyIfFits(request.cardNumber, TextOf(record.rfu));
+    CopyIfFits(request.pinKey, PinKey);
     request.masterKey = PinMasterKey;
     if (LibraryEntries.PosInitEntry("") != 0) return -1;
     LibraryEntries.GetEncPinBlockEntry(&request);
-    FILE* file = platform::OpenFile(OutputDatPath, "w");
-    if (file == nullptr) return 0;
-    WriteText(file, request.cardNumber);
-    std::fputs("\n\n", file);
-    WriteText(file, request.answer1);
-    std::fputs("\n", file);
-    WriteText(file, request.answer2);
-    std::fputs("\n", file);
-    WriteText(file, request.answer3);
-    std::fclose(file);
+    WriteAnswer({TextOf(request.cardNumber), "", TextOf(request.answer1), TextOf(request.answer2),
+                 TextOf(request.answer3)},
+                false);
     return 0;
 }
 
@@ -57,10 +69,7 @@ int QueryBarcode() {
     if (LibraryEntries.PosInitEntry(kPinPadTimeout) != 0) return -1;
     int count = LibraryEntries.ReadBarcodeEntry(kBarcodeBufferSize, barcode);
     if (count <= 0) return 0;
-    FILE* file = platform::OpenFile(OutputDatPath, "w");
-    if (file == nullptr) return 0;
-    std::fwrite(barcode, 1, static_cast<std::size_t>(std::min(count, kBarcodeBufferSize)), file);
-    std::fclose(file);
+    WriteAnswer({std::string_view(barcode, static_cast<std::size_t>(std::min(count, kBarcodeBufferSize)))}, false);
     return 0;
 }
 
@@ -69,42 +78,23 @@ int QueryTrack() {
     std::memset(&tracks, 0, sizeof tracks);
     if (LibraryEntries.PosInitEntry(kPinPadTimeout) != 0) return -1;
     LibraryEntries.GetCardTrackEntry(&tracks);
-    FILE* file = platform::OpenFile(OutputDatPath, "w");
-    if (file == nullptr) return 0;
-    WriteText(file, tracks.text1);
-    std::fputs("\n", file);
-    WriteText(file, tracks.text2);
-    std::fputs("\n", file);
-    WriteText(file, tracks.text3);
-    std::fputs("\n", file);
-    WriteText(file, tracks.text4);
-    std::fputs("\n", file);
-    WriteText(file, tracks.text5);
-    std::fclose(file);
+    WriteAnswer({TextOf(tracks.text1), TextOf(tracks.text2), TextOf(tracks.text3), TextOf(tracks.text4),
+                 TextOf(tracks.text5)},
+                false);
     return 0;
-}
-
-// The queries below answer with their result line and their buffers, one a line.
-template <typename... Texts>
-void WriteQueryAnswer(int result, const Texts&... texts) {
-    FILE* file = platform::OpenFile(OutputDatPath, "w");
-    if (file == nullptr) return;
-    WriteResultLine(file, result);
-    ((WriteText(file, texts), std::fputs("\n", file)), ...);
-    std::fclose(file);
 }
 
 int QuerySerialNumber() {
     char serialNumber[13] = {};
     int result = LibraryEntries.GetSerialNumberEntry(serialNumber, sizeof serialNumber - 1);
-    WriteQueryAnswer(result, serialNumber);
+    WriteAnswer({ResultLine(result), TextOf(serialNumber)}, true);
     return 0;
 }
 
 int QueryDialogsConfig() {
     char configuration[2] = {};
     int result = LibraryEntries.GetDialogsConfigEntry(configuration, sizeof configuration - 1);
-    WriteQueryAnswer(result, configuration);
+    WriteAnswer({ResultLine(result), TextOf(configuration)}, true);
     return 0;
 }
 
@@ -113,7 +103,7 @@ int QueryCardHash() {
     char hash41[41] = {};
     char cardNumber[20] = {};
     int result = LibraryEntries.ReadCardHashEntry(hash5, hash41, cardNumber);
-    WriteQueryAnswer(result, cardNumber, hash5, hash41);
+    WriteAnswer({ResultLine(result), TextOf(cardNumber), TextOf(hash5), TextOf(hash41)}, true);
     return 0;
 }
 
@@ -121,14 +111,14 @@ int QueryCardHash2() {
     char hash5[5] = {};
     char hash41[41] = {};
     int result = LibraryEntries.ReadCardHash2Entry(hash5, hash41);
-    WriteQueryAnswer(result, hash5, hash41);
+    WriteAnswer({ResultLine(result), TextOf(hash5), TextOf(hash41)}, true);
     return 0;
 }
 
 int QueryCardNumber() {
     char cardNumber[20] = {};
     int result = LibraryEntries.ReadCard2Entry(cardNumber);
-    WriteQueryAnswer(result, cardNumber);
+    WriteAnswer({ResultLine(result), TextOf(cardNumber)}, true);
     return 0;
 }
 
