@@ -11,6 +11,11 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    // dlopen("") hands back the program itself; Windows loads nothing for an empty name.
+    if (*fileName == '\0') {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
     std::string path = fileName;
     std::replace(path.begin(), path.end(), '\\', '/');
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -46,7 +46,7 @@ TEST(Library, BareNameIsFoundWhereTheSystemLooks) {
 TEST(Library, MissingLibraryIsModuleNotFound) {
     TempFolder folder;
     for (const std::string& name :
-         {std::string("drovik.dll"), folder.Path("missing.so"), WithBackslashes(folder.Path("missing.so"))}) {
+         {std::string("drovik.dll"), std::string(), folder.Path("missing.so"), WithBackslashes(folder.Path("missing.so"))}) {
         SCOPED_TRACE(name);
         SetLastError(kPoison);
         EXPECT_EQ(nullptr, LoadLibraryA(name.c_str()));
