@@ -116,9 +116,21 @@ int CloseText(void* cookie) {
     return result == 0 ? 0 : -1;
 }
 
+// Windows opens no folder as a file; fopen here would, for reading.
+FILE* OpenBytes(const std::string& path, const char* mode) {
+    FILE* bytes = fopen(path.c_str(), mode);
+    struct stat status;
+    if (bytes != nullptr && fstat(fileno(bytes), &status) == 0 && S_ISDIR(status.st_mode)) {
+        fclose(bytes);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return bytes;
+}
+
 FILE* OpenText(const std::string& path, char access) {
     const char byteMode[] = {access, 'b', '\0'};
-    FILE* bytes = fopen(path.c_str(), byteMode);
+    FILE* bytes = OpenBytes(path, byteMode);
     if (bytes == nullptr) {
         return nullptr;
     }
@@ -155,12 +167,13 @@ FILE* OpenFile(const char* path, const char* mode) {
         return nullptr;
     }
     if (mode[1] == 'b') {
-        return fopen(NativePath(path).c_str(), mode);
+        return OpenBytes(NativePath(path), mode);
     }
     return OpenText(NativePath(path), mode[0]);
 }
 
-int RemoveFile(const char* path) { return remove(NativePath(path).c_str()) == 0 ? 0 : -1; }
+// Only files: remove() would also take away an empty folder, which Windows refuses.
+int RemoveFile(const char* path) { return unlink(NativePath(path).c_str()) == 0 ? 0 : -1; }
 
 int MoveFileOver(const char* from, const char* to) {
     return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0 ? 0 : -1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/file.h"
 #include "temp_folder.h"
@@ -287,6 +288,21 @@ TEST(File, ReadingMissingFileFails) {
         EXPECT_EQ(nullptr, platform::OpenFile(folder.Path("missing.txt").c_str(), mode));
         EXPECT_EQ(ENOENT, errno);
     }
+}
+
+TEST(File, FolderDoesNotOpenAsAFile) {
+    TempFolder folder;
+    for (const char* mode : {"r", "rb", "a", "w"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(nullptr, platform::OpenFile(folder.Path("").c_str(), mode));
+    }
+}
+
+TEST(File, RemoveFileLeavesFoldersAlone) {
+    TempFolder folder;
+    ASSERT_EQ(0, mkdir(folder.Path("empty").c_str(), 0755));
+    EXPECT_EQ(-1, platform::RemoveFile(folder.Path("empty").c_str()));
+    EXPECT_TRUE(Exists(folder.Path("empty")));
 }
 
 TEST(File, RemoveFileRemovesOnlyWhatExists) {
