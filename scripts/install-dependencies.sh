@@ -9,6 +9,8 @@ packages=(
   libjsonparser-dev
   g++-mingw-w64-i686
   valgrind
+  libfltk1.3-dev fonts-dejavu-core
+  xvfb xdotool
 )
 
 missing=()

@@ -1,0 +1,144 @@
+#include "config/admin_menu.h"
+
+#include "common/user_auth_int.h"
+#include "platform/entry_point.h"
+
+HMODULE LibraryHandle;
+AdminMenuEntryPoints LibraryEntries;
+
+namespace {
+
+const char kInterfaceNotLoaded[] = "Dll interface is not loaded";
+
+template <typename Entry>
+bool Bind(Entry& entry, const char* name) {
+    entry = GetProcAddressAs<Entry>(LibraryHandle, name);
+    return entry != nullptr;
+}
+
+bool Bind(FARPROC& entry, const char* name) {
+    entry = GetProcAddress(LibraryHandle, name);
+    return entry != nullptr;
+}
+
+}  // namespace
+
+LibraryInterface ResolveLibraryInterface() {
+    if (Bind(LibraryEntries.CreateZopraEntry, "CreateZopra") && Bind(LibraryEntries.DeleteZopraEntry, "DeleteZopra") &&
+        Bind(LibraryEntries.ZopraSetEntry, "ZopraSet") && Bind(LibraryEntries.ZopraGetEntry, "ZopraGet") &&
+        Bind(LibraryEntries.ZopraRunEntry, "ZopraRun")) {
+        return kZopraObject;
+    }
+    if (Bind(LibraryEntries.ProcessOwFullEntry, "ProcessOwFull")) {
+        return kProcessOwFull;
+    }
+    if (Bind(LibraryEntries.ProcessOwEntry, "ProcessOw")) {
+        return kProcessOw;
+    }
+    return kUnknownInterface;
+}
+
+// Only ZopraRun is guarded by design. The other library calls are guarded too, so
+// that an exception cannot skip freeing the library or end the dialog.
+bool RunAdminMenuObject(std::string& error) {
+    const AdminMenuEntryPoints& entries = LibraryEntries;
+    if (entries.CreateZopraEntry == nullptr || entries.DeleteZopraEntry == nullptr || entries.ZopraSetEntry == nullptr ||
+        entries.ZopraGetEntry == nullptr || entries.ZopraRunEntry == nullptr) {
+        error = kInterfaceNotLoaded;
+        return false;
+    }
+    void* object = nullptr;
+    try {
+        object = entries.CreateZopraEntry();
+    } catch (...) {
+        error = "CreateZopra exception";
+        return false;
+    }
+    if (object == nullptr) {
+        error = "CreateZopra fail";
+        return false;
+    }
+    bool result = true;
+    try {
+        entries.ZopraRunEntry(object, kAdminMenuOperation);
+    } catch (...) {
+        error = "ZopraRun exception";
+        result = false;
+    }
+    try {
+        entries.DeleteZopraEntry(object);
+    } catch (...) {
+        if (result) {
+            error = "DeleteZopra exception";
+            result = false;
+        }
+    }
+    return result;
+}
+
+bool RunAdminMenuFull(std::string& error) {
+    if (LibraryEntries.ProcessOwFullEntry == nullptr) {
+        error = kInterfaceNotLoaded;
+        return false;
+    }
+    // The library is told 2939 bytes; the record behind them is whole, so one that
+    // writes the full form anyway stays inside it.
+    UserAuthInt request{};
+    request.operType = kAdminMenuOperation;
+    try {
+        LibraryEntries.ProcessOwFullEntry(&request, kAdminMenuRequestSize);
+    } catch (...) {
+        error = "ProcessOwFull exception";
+        return false;
+    }
+    return true;
+}
+
+bool RunAdminMenuOw(std::string& error) {
+    if (LibraryEntries.ProcessOwEntry == nullptr) {
+        error = kInterfaceNotLoaded;
+        return false;
+    }
+    UserAuthIntShort request{};
+    request.operType = kAdminMenuOperation;
+    int code = 0;
+    try {
+        code = LibraryEntries.ProcessOwEntry(&request);
+    } catch (...) {
+        error = "ProcessOw exception";
+        return false;
+    }
+    if (code != 0) {
+        error = "Lumba return not zero code";
+        return false;
+    }
+    return true;
+}
+
+bool RunAdminMenu(const std::string& libraryPath, std::string& error) {
+    LibraryHandle = LoadLibraryA(libraryPath.c_str());
+    bool result = false;
+    if (LibraryHandle == nullptr) {
+        error = "Cannot load dll " + libraryPath;
+    } else {
+        switch (ResolveLibraryInterface()) {
+            case kZopraObject:
+                result = RunAdminMenuObject(error);
+                break;
+            case kProcessOwFull:
+                result = RunAdminMenuFull(error);
+                break;
+            case kProcessOw:
+                result = RunAdminMenuOw(error);
+                break;
+            case kUnknownInterface:
+                error = "Cannot load dll interfaces. Unknown lumba version.";
+                break;
+        }
+    }
+    if (LibraryHandle != nullptr) {
+        FreeLibrary(LibraryHandle);
+        LibraryHandle = nullptr;
+    }
+    return result;
+}

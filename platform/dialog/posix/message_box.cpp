@@ -1,0 +1,144 @@
+// The message box of a windowed program: a modal FLTK window with the icon the type
+// asks for, the text and an OK button. It takes the place of the platform layer's
+// line on standard error in programs linked with the dialog framework.
+#include "platform/dialog/posix/fltk_draw.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/dialog/framework.h"
+#include "platform/dialog/posix/trace.h"
+#include "platform/dialog/posix/window.h"
+
+namespace {
+
+enum class BoxIcon { kNone, kInformation, kWarning, kQuestion, kError };
+
+BoxIcon IconOfType(UINT type) {
+    switch (type & 0xF0) {
+        case 0x10:
+            return BoxIcon::kError;
+        case 0x20:
+            return BoxIcon::kQuestion;
+        case 0x30:
+            return BoxIcon::kWarning;
+        case 0x40:
+            return BoxIcon::kInformation;
+        default:
+            return BoxIcon::kNone;
+    }
+}
+
+class BoxIconWidget : public Fl_Widget {
+public:
+    BoxIconWidget(int x, int y, int size, BoxIcon icon) : Fl_Widget(x, y, size, size), icon_(icon) {}
+
+    void draw() override {
+        Fl_Color fill = icon_ == BoxIcon::kError     ? fl_rgb_color(232, 17, 35)
+                        : icon_ == BoxIcon::kWarning ? fl_rgb_color(252, 200, 0)
+                                                     : fl_rgb_color(0, 120, 215);
+        const char* sign = icon_ == BoxIcon::kError      ? "X"
+                           : icon_ == BoxIcon::kWarning  ? "!"
+                           : icon_ == BoxIcon::kQuestion ? "?"
+                                                         : "i";
+        fl_color(fill);
+        fl_pie(x(), y(), w(), h(), 0, 360);
+        fl_color(icon_ == BoxIcon::kWarning ? FL_BLACK : FL_WHITE);
+        fl_font(FL_HELVETICA_BOLD, h() * 2 / 3);
+        fl_draw(sign, x(), y(), w(), h(), FL_ALIGN_CENTER, nullptr, 0);
+    }
+
+private:
+    BoxIcon icon_;
+};
+
+// CR LF and lone CR or LF break lines; breaks at the very end show nothing.
+std::string DisplayedText(const std::string& text) {
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            shown += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            shown += text[i];
+        }
+    }
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    return shown;
+}
+
+struct BoxState {
+    bool closed = false;
+};
+
+void OnClose(Fl_Widget*, void* data) { static_cast<BoxState*>(data)->closed = true; }
+
+}  // namespace
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    const std::string message = text != nullptr ? text : "";
+    const std::string title = caption != nullptr ? caption : "Error";
+    const std::string shown = DisplayedText(message);
+    DialogFont font = SelectDialogFont(8);
+    if (CMFCVisualManager* manager = CMFCVisualManager::GetInstance()) manager->Apply();
+
+    const int margin = 12;
+    const int iconSize = 32;
+    const int buttonWidth = HorizontalPixels(50, font.units);
+    const int buttonHeight = VerticalPixels(14, font.units);
+    const int maxTextWidth = std::max(280, Fl::w() / 2);
+    BoxIcon icon = IconOfType(type);
+
+    fl_font(font.face, font.size);
+    int textWidth = 0;
+    int textHeight = 0;
+    fl_measure(shown.c_str(), textWidth, textHeight, 0);
+    if (textWidth > maxTextWidth) {
+        textWidth = maxTextWidth;
+        fl_measure(shown.c_str(), textWidth, textHeight, 0);
+    }
+    const int textX = margin + (icon != BoxIcon::kNone ? iconSize + margin : 0);
+    const int upperHeight = margin * 2 + std::max(icon != BoxIcon::kNone ? iconSize : 0, textHeight);
+    const int width = std::max(textX + textWidth + margin * 2, buttonWidth + margin * 2 + 60);
+    const int height = upperHeight + buttonHeight + margin * 2;
+
+    BoxState state;
+    Fl_Double_Window box(width, height);
+    box.copy_label(title.c_str());
+    box.set_modal();
+    box.callback(OnClose, &state);
+    auto* upper = new Fl_Box(0, 0, width, upperHeight);
+    upper->box(FL_FLAT_BOX);
+    upper->color(FL_BACKGROUND2_COLOR);
+    if (icon != BoxIcon::kNone) new BoxIconWidget(margin, margin, iconSize, icon);
+    auto* label = new StaticText(textX, margin + (upperHeight - 2 * margin - textHeight) / 2, textWidth + margin,
+                                 textHeight, shown, false);
+    label->labelfont(font.face);
+    label->labelsize(font.size);
+    auto* ok = new PushButton(width - margin - buttonWidth, upperHeight + margin, buttonWidth, buttonHeight, true);
+    ok->label("OK");
+    ok->labelfont(font.face);
+    ok->labelsize(font.size);
+    ok->callback(OnClose, &state);
+    box.end();
+
+    CentreWindow(&box, owner);
+    box.show();
+    box.wait_for_expose();
+    ok->take_focus();
+    if (dialog_trace::Enabled()) {
+        char line[64];
+        snprintf(line, sizeof line, " type=0x%X window=%lu", type, static_cast<unsigned long>(fl_xid(&box)));
+        dialog_trace::Line("box event=shown caption=" + dialog_trace::Quoted(title) +
+                           " text=" + dialog_trace::Quoted(message) + line);
+    }
+    while (!state.closed && box.shown()) Fl::wait();
+    box.hide();
+    dialog_trace::Line("box event=closed caption=" + dialog_trace::Quoted(title) + " result=1");
+    Fl::flush();
+    return IDOK;
+}

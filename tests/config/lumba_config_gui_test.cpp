@@ -1,0 +1,750 @@
+// LumbaConfig run as a process on a virtual X display (Xvfb) and driven as a person
+// would, with xdotool: typing, clicks, keys. What the dialogs show is read back from
+// the dialog layer's trace (DIALOG_LAYER_TRACE), what they save from the registry's
+// files, what they run from the payment-library simulator's record.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/library_settings.h"
+#include "config/resource.h"
+#include "platform/dialog/posix/resources.h"
+#include "tests/config/x11_close_request.h"
+#include "tests/support/test_support.h"
+
+using namespace test_support;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWaitSeconds = 15;
+// DejaVu Sans at 11 pixels (8 points at 96 pixels per inch), measured the Windows way.
+constexpr int kBaseUnitX = 7;
+constexpr int kBaseUnitY = 14;
+
+std::string FindProgram(const std::string& name) {
+    const char* path = getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+// ---- The trace ---------------------------------------------------------------------
+
+struct TraceLine {
+    std::string kind;
+    std::map<std::string, std::string> fields;
+    std::string raw;
+
+    const std::string& operator[](const std::string& key) const {
+        static const std::string missing;
+        auto found = fields.find(key);
+        return found != fields.end() ? found->second : missing;
+    }
+    int Number(const std::string& key) const { return std::atoi((*this)[key].c_str()); }
+};
+
+// kind key=value key="quoted \"value\"" ...
+TraceLine ParseTraceLine(const std::string& line) {
+    TraceLine parsed;
+    parsed.raw = line;
+    std::size_t at = line.find(' ');
+    parsed.kind = line.substr(0, at);
+    while (at != std::string::npos && at < line.size()) {
+        while (at < line.size() && line[at] == ' ') ++at;
+        std::size_t equals = line.find('=', at);
+        if (equals == std::string::npos) break;
+        std::string key = line.substr(at, equals - at);
+        std::string value;
+        at = equals + 1;
+        if (at < line.size() && line[at] == '"') {
+            for (++at; at < line.size() && line[at] != '"'; ++at) {
+                if (line[at] != '\\' || at + 1 >= line.size()) {
+                    value += line[at];
+                    continue;
+                }
+                char escaped = line[++at];
+                switch (escaped) {
+                    case 'r':
+                        value += '\r';
+                        break;
+                    case 'n':
+                        value += '\n';
+                        break;
+                    case 't':
+                        value += '\t';
+                        break;
+                    case 'x':
+                        value += static_cast<char>(std::stoi(line.substr(at + 1, 2), nullptr, 16));
+                        at += 2;
+                        break;
+                    default:
+                        value += escaped;
+                }
+            }
+            ++at;
+        } else {
+            std::size_t end = line.find(' ', at);
+            value = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end;
+        }
+        parsed.fields[key] = value;
+    }
+    return parsed;
+}
+
+struct Control {
+    int id;
+    std::string className;
+    unsigned style;
+    int x, y, w, h;
+    std::string text;
+};
+
+// A dialog as the trace shows it: its window, base units and controls in tab order.
+struct ShownDialog {
+    int id = 0;
+    std::string caption;
+    std::string window;
+    std::string units;
+    std::string client;
+    std::vector<Control> controls;
+
+    const Control& Find(int controlId) const {
+        for (const Control& control : controls) {
+            if (control.id == controlId) return control;
+        }
+        static const Control none{0, "", 0, 0, 0, 0, 0, ""};
+        ADD_FAILURE() << "no control " << controlId;
+        return none;
+    }
+};
+
+// ---- The display -------------------------------------------------------------------
+
+// An Xvfb server on a display number it finds free itself.
+class VirtualDisplay {
+public:
+    ~VirtualDisplay() { Stop(); }
+
+    bool Start(const std::string& xvfb, std::string& error) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            error = "no pipe";
+            return false;
+        }
+        std::vector<std::string> args = {
+            xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        int spawned = posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            close(fds[0]);
+            pid_ = 0;
+            error = "cannot start Xvfb";
+            return false;
+        }
+        std::string number;
+        const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
+        while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+            pollfd ready{fds[0], POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0) continue;
+            char buffer[16];
+            ssize_t count = read(fds[0], buffer, sizeof buffer);
+            if (count <= 0) break;
+            number.append(buffer, static_cast<std::size_t>(count));
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) {
+            error = "Xvfb named no display";
+            return false;
+        }
+        name_ = ":" + number.substr(0, number.find('\n'));
+        return true;
+    }
+
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 50 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = 0;
+    }
+
+    const std::string& Name() const { return name_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string name_;
+};
+
+// ---- The fixture -------------------------------------------------------------------
+
+class LumbaConfigOnScreen : public ::testing::Test {
+public:
+    void SetUp() override {
+        std::string xvfb = FindProgram("Xvfb");
+        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian: xvfb); LumbaConfig is not shown";
+        if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed; LumbaConfig cannot be driven";
+        std::string error;
+        ASSERT_TRUE(display.Start(xvfb, error)) << error;
+    }
+
+    void TearDown() override {
+        // Without its display the program ends, if a failed test left it open.
+        display.Stop();
+        if (program.valid()) program.wait();
+    }
+
+    void StartProgram(std::map<std::string, std::string> extraEnvironment = {}) {
+        std::map<std::string, std::string> environment = workspace.Environment();
+        environment["DISPLAY"] = display.Name();
+        environment["HOME"] = workspace.Root();
+        environment["DIALOG_LAYER_TRACE"] = TracePath();
+        environment["LSAN_OPTIONS"] = "suppressions=" LSAN_SUPPRESSIONS;
+        for (const auto& [name, value] : extraEnvironment) environment[name] = value;
+        const std::string work = workspace.Path("work");
+        program = std::async(std::launch::async, [environment, work] {
+            return RunProcess(ProgramPath("LumbaConfig"), {}, environment, work, 90);
+        });
+    }
+
+    ProcessResult WaitForExit() {
+        EXPECT_EQ(std::future_status::ready, program.wait_for(std::chrono::seconds(kWaitSeconds)))
+            << "LumbaConfig is still running";
+        display.Stop();
+        return program.get();
+    }
+
+    std::string TracePath() const { return workspace.Path("trace.txt"); }
+
+    std::vector<TraceLine> Trace() const {
+        std::vector<TraceLine> lines;
+        std::ifstream file(TracePath());
+        std::string line;
+        while (std::getline(file, line)) lines.push_back(ParseTraceLine(line));
+        return lines;
+    }
+
+    std::string TraceText() const {
+        std::string text;
+        for (const TraceLine& line : Trace()) text += "  " + line.raw + "\n";
+        return text;
+    }
+
+    // The next line of the trace, after the last one waited for, that matches.
+    std::optional<TraceLine> WaitFor(const std::string& what, const std::function<bool(const TraceLine&)>& matches) {
+        const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
+        do {
+            std::vector<TraceLine> lines = Trace();
+            for (std::size_t i = consumed; i < lines.size(); ++i) {
+                if (matches(lines[i])) {
+                    consumed = i + 1;
+                    return lines[i];
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (Clock::now() < deadline);
+        ADD_FAILURE() << "no " << what << " within " << kWaitSeconds << " s; the trace:\n" << TraceText();
+        return std::nullopt;
+    }
+
+    std::optional<ShownDialog> WaitForDialog(int id) {
+        std::optional<TraceLine> line = WaitFor("dialog " + std::to_string(id), [id](const TraceLine& line) {
+            return line.kind == "dialog" && line["event"] == "shown" && line.Number("id") == id;
+        });
+        if (!line) return std::nullopt;
+        ShownDialog dialog{id, (*line)["caption"], (*line)["window"], (*line)["units"], (*line)["client"], {}};
+        std::vector<TraceLine> lines = Trace();
+        std::size_t first = consumed - 1;
+        while (first > 0 && lines[first - 1].kind == "control" && lines[first - 1]["event"] == "shown" &&
+               lines[first - 1].Number("dialog") == id) {
+            --first;
+        }
+        for (std::size_t i = first; i + 1 < consumed; ++i) {
+            const TraceLine& c = lines[i];
+            dialog.controls.push_back({c.Number("id"), c["class"],
+                                       static_cast<unsigned>(std::stoul(c["style"], nullptr, 16)), c.Number("x"),
+                                       c.Number("y"), c.Number("w"), c.Number("h"), c["text"]});
+        }
+        return dialog;
+    }
+
+    std::optional<TraceLine> WaitForBox() {
+        return WaitFor("message box",
+                       [](const TraceLine& line) { return line.kind == "box" && line["event"] == "shown"; });
+    }
+
+    std::optional<TraceLine> WaitForEnd(int id) {
+        return WaitFor("end of dialog " + std::to_string(id), [id](const TraceLine& line) {
+            return line.kind == "dialog" && line["event"] == "ended" && line.Number("id") == id;
+        });
+    }
+
+    bool TraceHas(const std::string& kind) const {
+        for (const TraceLine& line : Trace()) {
+            if (line.kind == kind) return true;
+        }
+        return false;
+    }
+
+    // ---- xdotool ----
+
+    void Xdotool(const std::vector<std::string>& arguments) {
+        ProcessResult result = RunProcess("xdotool", arguments, {{"DISPLAY", display.Name()}}, workspace.Root(), 10);
+        EXPECT_EQ(0, result.exitCode) << "xdotool failed: " << result.err;
+    }
+
+    void Focus(const std::string& window) { Xdotool({"windowfocus", "--sync", window}); }
+
+    void Keys(const std::string& window, const std::vector<std::string>& keys) {
+        Focus(window);
+        std::vector<std::string> arguments = {"key", "--delay", "20"};
+        arguments.insert(arguments.end(), keys.begin(), keys.end());
+        Xdotool(arguments);
+    }
+
+    void Click(const std::string& window, int x, int y, int button = 1) {
+        Xdotool(
+            {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", std::to_string(button)});
+    }
+
+    void ClickControl(const ShownDialog& dialog, int id) {
+        const Control& control = dialog.Find(id);
+        Click(dialog.window, control.x + control.w / 2, control.y + control.h / 2);
+    }
+
+    // Clicks into the edit box, selects what it holds and types `text` in its place.
+    void ReplaceText(const ShownDialog& dialog, int id, const std::string& text) {
+        ClickControl(dialog, id);
+        Keys(dialog.window, {"ctrl+a"});
+        if (!text.empty()) Xdotool({"type", "--delay", "5", text});
+    }
+
+    std::string SavedValue(const std::string& name) const {
+        return workspace.ReadFile(workspace.RegistryValueFile(kLibrarySettingsKey, name));
+    }
+
+    Workspace workspace;
+    VirtualDisplay display;
+    std::future<ProcessResult> program;
+    std::size_t consumed = 0;
+};
+
+struct EditBox {
+    int id;
+    const char* value;
+};
+
+const EditBox kEditBoxes[] = {
+    {IDC_MODULE_PATH, "LocationPath"}, {IDC_INI_PATH, "IniPath"},           {IDC_DIALOGS_PATH, "DialogsPath"},
+    {IDC_WORK_PATH, "WorkPath"},       {IDC_EXCHANGE_PATH, "ExchangePath"},
+};
+
+// ---- Editing and saving ------------------------------------------------------------
+
+TEST_F(LumbaConfigOnScreen, ShowsTheSavedSettingsAndSavesWhatIsTyped) {
+    const std::map<std::string, std::string> saved = {{"LocationPath", "C:\\Lumba\\drovik.dll"},
+                                                      {"IniPath", "C:\\Lumba\\ini"},
+                                                      {"DialogsPath", "C:\\Lumba\\dialogs.dll"},
+                                                      {"WorkPath", "C:\\Lumba\\work"},
+                                                      {"ExchangePath", "C:\\Exchange"}};
+    const std::map<std::string, std::string> typed = {{"LocationPath", "D:\\Pay Lib\\drovik 2.dll"},
+                                                      {"IniPath", "D:\\Pay Lib\\ini files"},
+                                                      {"DialogsPath", "D:\\Pay Lib\\Dialogs.dll"},
+                                                      {"WorkPath", "/var/lib/lumba work"},
+                                                      {"ExchangePath", "E:\\exchange & more\\out"}};
+    for (const auto& [name, value] : saved) workspace.SetLibrarySetting(name, value);
+    StartProgram();
+
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ("Lumba II Configuration Tool", dialog->caption);
+    for (const EditBox& box : kEditBoxes) EXPECT_EQ(saved.at(box.value), dialog->Find(box.id).text) << box.value;
+
+    for (const EditBox& box : kEditBoxes) ReplaceText(*dialog, box.id, typed.at(box.value));
+    ClickControl(*dialog, IDC_SAVE);
+
+    std::optional<TraceLine> box = WaitForBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ("OK", (*box)["caption"]);
+    EXPECT_EQ("Configuration saved", (*box)["text"]);
+    EXPECT_EQ("0x40", (*box)["type"]);  // MB_OK | MB_ICONINFORMATION
+    for (const auto& [name, value] : typed) EXPECT_TRUE(BytesEqual(value + '\0', SavedValue(name))) << name;
+
+    // The box is modal and owned by the dialog, which stays open with its texts.
+    Keys((*box)["window"], {"Return"});
+    ASSERT_TRUE(
+        WaitFor("closed box", [](const TraceLine& line) { return line.kind == "box" && line["event"] == "closed"; }));
+    Keys(dialog->window, {"Escape"});
+    std::optional<TraceLine> end = WaitForEnd(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(IDCANCEL, end->Number("result"));
+    std::string endedTexts;
+    for (const TraceLine& line : Trace()) {
+        if (line.kind == "control" && line["event"] == "ended" && line["class"] == "Edit")
+            endedTexts += line["text"] + "|";
+    }
+    EXPECT_EQ(typed.at("LocationPath") + "|" + typed.at("IniPath") + "|" + typed.at("DialogsPath") + "|" +
+                  typed.at("WorkPath") + "|" + typed.at("ExchangePath") + "|",
+              endedTexts);
+    EXPECT_EQ(0, WaitForExit().exitCode);
+}
+
+TEST_F(LumbaConfigOnScreen, EnterInAnEditBoxSaves) {
+    workspace.SetLibrarySetting("IniPath", "old");
+    StartProgram();
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+
+    ReplaceText(*dialog, IDC_INI_PATH, "C:\\new ini");
+    Keys(dialog->window, {"Return"});
+
+    std::optional<TraceLine> box = WaitForBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ("Configuration saved", (*box)["text"]);
+    EXPECT_TRUE(BytesEqual(std::string("C:\\new ini") + '\0', SavedValue("IniPath")));
+    Keys((*box)["window"], {"Return"});
+    Keys(dialog->window, {"Escape"});
+    ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
+    WaitForExit();
+}
+
+TEST_F(LumbaConfigOnScreen, FocusStartsOnSave) {
+    workspace.SetLibrarySetting("WorkPath", "C:\\work");
+    StartProgram();
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+
+    Keys(dialog->window, {"space"});
+
+    std::optional<TraceLine> box = WaitForBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ("Configuration saved", (*box)["text"]);
+    Keys((*box)["window"], {"Return"});
+    Keys(dialog->window, {"Escape"});
+    ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
+    WaitForExit();
+}
+
+TEST_F(LumbaConfigOnScreen, FreshMachineShowsTheMissingKeyFirstThenSavesFiveEmptyValues) {
+    StartProgram();
+
+    std::optional<TraceLine> box = WaitForBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ("Load from registry", (*box)["caption"]);
+    EXPECT_EQ("Cannot read saved settings: The system cannot find the file specified.\r\n", (*box)["text"]);
+    EXPECT_EQ("0x40", (*box)["type"]);
+    EXPECT_FALSE(TraceHas("dialog")) << "the dialog showed before the box closed";
+    Keys((*box)["window"], {"Return"});
+
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+    for (const EditBox& edit : kEditBoxes) EXPECT_EQ("", dialog->Find(edit.id).text) << edit.value;
+
+    ClickControl(*dialog, IDC_SAVE);
+    std::optional<TraceLine> saved = WaitForBox();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ("Configuration saved", (*saved)["text"]);
+    for (const EditBox& edit : kEditBoxes) EXPECT_TRUE(BytesEqual(std::string(1, '\0'), SavedValue(edit.value)));
+    Keys((*saved)["window"], {"Return"});
+    Keys(dialog->window, {"Escape"});
+    ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
+    EXPECT_EQ(0, WaitForExit().exitCode);
+}
+
+TEST_F(LumbaConfigOnScreen, RefusedSaveShowsTheSystemTextAndKeepsTheDialog) {
+    // A registry folder that is a file: no key can be opened or created under it.
+    workspace.WriteFile("not-a-folder", "");
+    StartProgram({{"REGISTRY_DIR", workspace.Path("not-a-folder")}});
+    std::optional<TraceLine> loadBox = WaitForBox();
+    ASSERT_TRUE(loadBox);
+    Keys((*loadBox)["window"], {"Return"});
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+
+    ReplaceText(*dialog, IDC_WORK_PATH, "C:\\work");
+    ClickControl(*dialog, IDC_SAVE);
+
+    std::optional<TraceLine> box = WaitForBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ("Saving to registry", (*box)["caption"]);
+    EXPECT_EQ("Cannot Save: The system cannot find the file specified.\r\n", (*box)["text"]);
+    EXPECT_EQ("0x10", (*box)["type"]);  // MB_OK | MB_ICONERROR
+    Keys((*box)["window"], {"Return"});
+    Keys(dialog->window, {"Escape"});
+    std::optional<TraceLine> end = WaitForEnd(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(end);
+    for (const TraceLine& line : Trace()) {
+        if (line.kind == "control" && line["event"] == "ended" && line.Number("id") == IDC_WORK_PATH) {
+            EXPECT_EQ("C:\\work", line["text"]);
+        }
+    }
+    WaitForExit();
+}
+
+// ---- Leaving -----------------------------------------------------------------------
+
+struct LeavingCase {
+    const char* name;
+    std::function<void(LumbaConfigOnScreen&, const ShownDialog&)> leave;
+};
+
+void PrintTo(const LeavingCase& c, std::ostream* out) { *out << c.name; }
+
+class LeavingTheDialog : public LumbaConfigOnScreen, public ::testing::WithParamInterface<LeavingCase> {};
+
+TEST_P(LeavingTheDialog, EndsWithCancelAndSavesNothing) {
+    workspace.SetLibrarySetting("LocationPath", "C:\\Lumba\\drovik.dll");
+    StartProgram();
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+    ReplaceText(*dialog, IDC_MODULE_PATH, "changed");
+    ReplaceText(*dialog, IDC_EXCHANGE_PATH, "changed too");
+
+    GetParam().leave(*this, *dialog);
+
+    std::optional<TraceLine> end = WaitForEnd(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(IDCANCEL, end->Number("result"));
+    EXPECT_EQ(0, WaitForExit().exitCode);
+    EXPECT_TRUE(BytesEqual(std::string("C:\\Lumba\\drovik.dll") + '\0', SavedValue("LocationPath")));
+    EXPECT_FALSE(workspace.Exists(workspace.RegistryValueFile(kLibrarySettingsKey, "ExchangePath")));
+    EXPECT_FALSE(TraceHas("box"));
+}
+
+const LeavingCase kLeavingCases[] = {
+    {"EscapeKey", [](LumbaConfigOnScreen& test, const ShownDialog& dialog) { test.Keys(dialog.window, {"Escape"}); }},
+    {"ExitButton", [](LumbaConfigOnScreen& test, const ShownDialog& dialog) { test.ClickControl(dialog, IDCANCEL); }},
+    {"WindowCloseButton",
+     [](LumbaConfigOnScreen& test, const ShownDialog& dialog) {
+         EXPECT_TRUE(SendCloseRequest(test.display.Name(), std::stoul(dialog.window)));
+     }},
+    {"CloseInTheSystemMenu",
+     [](LumbaConfigOnScreen& test, const ShownDialog& dialog) {
+         test.Click(dialog.window, 4, 4, 3);
+         ASSERT_TRUE(test.WaitFor("system menu", [](const TraceLine& line) { return line.kind == "menu"; }));
+         test.Keys(dialog.window, {"c"});
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(By, LeavingTheDialog, ::testing::ValuesIn(kLeavingCases),
+                         [](const ::testing::TestParamInfo<LeavingCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- Pickers -----------------------------------------------------------------------
+
+struct BrowseButton {
+    int button;
+    int edit;
+    const char* kind;
+    const char* title;
+};
+
+TEST_F(LumbaConfigOnScreen, EachBrowseButtonOpensItsPickerOnItsBoxAndCancelKeepsTheBox) {
+    const BrowseButton buttons[] = {
+        {IDC_BROWSE_MODULE, IDC_MODULE_PATH, "file", "Open"},
+        {IDC_BROWSE_INI, IDC_INI_PATH, "folder", "Select Folder"},
+        {IDC_BROWSE_DIALOGS, IDC_DIALOGS_PATH, "file", "Open"},
+        {IDC_BROWSE_WORK, IDC_WORK_PATH, "folder", "Select Folder"},
+        {IDC_BROWSE_EXCHANGE, IDC_EXCHANGE_PATH, "folder", "Select Folder"},
+    };
+    for (const EditBox& box : kEditBoxes) workspace.SetLibrarySetting(box.value, workspace.Path(box.value));
+    StartProgram();
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+
+    for (const BrowseButton& browse : buttons) {
+        SCOPED_TRACE(std::string(browse.kind) + " picker of " + std::to_string(browse.edit));
+        ClickControl(*dialog, browse.button);
+        std::optional<TraceLine> picker =
+            WaitFor("picker", [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "shown"; });
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(browse.kind, (*picker)["kind"]);
+        EXPECT_EQ(dialog->Find(browse.edit).text, (*picker)["initial"]);
+        if (std::string(browse.kind) == "file") {
+            EXPECT_EQ("Library (*.dll)\t*.dll", (*picker)["filter"]);
+        }
+
+        // The desktop's chooser or FLTK's: either is a window of that title that Escape cancels.
+        ProcessResult found = RunProcess(
+            "xdotool", {"search", "--sync", "--onlyvisible", "--name", std::string("^") + browse.title + "$"},
+            {{"DISPLAY", display.Name()}}, workspace.Root(), 10);
+        ASSERT_EQ(0, found.exitCode) << "no picker window";
+        std::string window = found.out.substr(0, found.out.find('\n'));
+        bool ended = false;
+        for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+            Keys(window, {"Escape"});
+            const auto deadline = Clock::now() + std::chrono::seconds(2);
+            while (!ended && Clock::now() < deadline) {
+                for (const TraceLine& line : Trace())
+                    ended = ended || (line.kind == "picker" && line["event"] == "ended");
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        std::optional<TraceLine> end = WaitFor(
+            "end of picker", [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "ended"; });
+        ASSERT_TRUE(end);
+        EXPECT_EQ(IDCANCEL, end->Number("result"));
+    }
+
+    Keys(dialog->window, {"Escape"});
+    ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
+    for (const TraceLine& line : Trace()) {
+        if (line.kind == "control" && line["event"] == "ended" && line["class"] == "Edit") {
+            EXPECT_EQ(dialog->Find(line.Number("id")).text, line["text"]);
+        }
+    }
+    WaitForExit();
+}
+
+// ---- Administration menu -----------------------------------------------------------
+
+TEST_F(LumbaConfigOnScreen, AdminMenuRunsTheLibraryTypedInTheModuleBox) {
+    workspace.SetLibrarySetting("LocationPath", "C:\\nowhere\\drovik.dll");
+    StartProgram();
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+
+    ReplaceText(*dialog, IDC_MODULE_PATH, SimulatorLibrary());
+    ClickControl(*dialog, IDC_ADMIN_MENU);
+
+    const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
+    while (workspace.SimulatorCalls().size() < 3 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ((std::vector<std::string>{"CreateZopra", "ZopraRun operation=99", "DeleteZopra"}),
+              workspace.SimulatorCalls());
+    Keys(dialog->window, {"Escape"});
+    ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
+    WaitForExit();
+    EXPECT_FALSE(TraceHas("box")) << "a successful run shows nothing";
+    // The path typed was used, not saved.
+    EXPECT_TRUE(BytesEqual(std::string("C:\\nowhere\\drovik.dll") + '\0', SavedValue("LocationPath")));
+}
+
+TEST_F(LumbaConfigOnScreen, AdminMenuWithALibraryThatDoesNotLoadShowsTheError) {
+    workspace.SetLibrarySetting("LocationPath", "C:\\nowhere\\drovik.dll");
+    StartProgram();
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+
+    const std::string missing = workspace.Path("no such folder/drovik.dll");
+    ReplaceText(*dialog, IDC_MODULE_PATH, missing);
+    ClickControl(*dialog, IDC_ADMIN_MENU);
+
+    std::optional<TraceLine> box = WaitForBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ("Adm menu run", (*box)["caption"]);
+    EXPECT_EQ("Cannot run adm menu: Cannot load dll " + missing, (*box)["text"]);
+    EXPECT_EQ("0x10", (*box)["type"]);
+    EXPECT_TRUE(workspace.SimulatorCalls().empty());
+    Keys((*box)["window"], {"Return"});
+    Keys(dialog->window, {"Escape"});
+    ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
+    WaitForExit();
+}
+
+// ---- Layout ------------------------------------------------------------------------
+
+int Pixels(int dialogUnits, int baseUnit, int divisor) {
+    return static_cast<int>(std::floor(dialogUnits * baseUnit / static_cast<double>(divisor) + 0.5));
+}
+
+// Every control where its template puts it, in the template's order, with its style
+// and text (an edit box's from the registry); a static icon takes its icon's size.
+void ExpectLaidOutAsItsTemplate(const ShownDialog& dialog, const std::map<int, std::string>& editTexts = {}) {
+    const DialogTemplate* expected = FindDialogTemplate(dialog.id);
+    ASSERT_NE(nullptr, expected);
+    EXPECT_EQ(expected->caption, dialog.caption);
+    EXPECT_EQ(std::to_string(kBaseUnitX) + "x" + std::to_string(kBaseUnitY), dialog.units)
+        << "DejaVu Sans at 11 pixels no longer measures as the README says";
+    EXPECT_EQ(
+        std::to_string(Pixels(expected->cx, kBaseUnitX, 4)) + "x" + std::to_string(Pixels(expected->cy, kBaseUnitY, 8)),
+        dialog.client);
+    ASSERT_EQ(expected->controls.size(), dialog.controls.size());
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+        const ControlTemplate& want = expected->controls[i];
+        const Control& got = dialog.controls[i];
+        SCOPED_TRACE("control " + std::to_string(i + 1) + " \"" + want.text + "\"");
+        EXPECT_EQ(want.id, got.id);
+        EXPECT_EQ(want.className, got.className);
+        EXPECT_EQ(want.style, got.style);
+        EXPECT_EQ(editTexts.count(want.id) ? editTexts.at(want.id) : want.text, got.text);
+        EXPECT_EQ(Pixels(want.x, kBaseUnitX, 4), got.x);
+        EXPECT_EQ(Pixels(want.y, kBaseUnitY, 8), got.y);
+        bool icon = (want.style & 0x1F) == SS_ICON;
+        EXPECT_EQ(icon ? 32 : Pixels(want.cx, kBaseUnitX, 4), got.w);
+        EXPECT_EQ(icon ? 32 : Pixels(want.cy, kBaseUnitY, 8), got.h);
+    }
+}
+
+TEST_F(LumbaConfigOnScreen, BothDialogsAreLaidOutAsTheirTemplates) {
+    workspace.SetLibrarySetting("WorkPath", "C:\\work");
+    StartProgram();
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+    ExpectLaidOutAsItsTemplate(*dialog, {{IDC_WORK_PATH, "C:\\work"}});
+    // Anchors: 247 x 221 dialog units, the SAVE button's corner.
+    EXPECT_EQ("432x387", dialog->client);
+    EXPECT_EQ(37, dialog->Find(IDC_SAVE).x);
+    EXPECT_EQ(336, dialog->Find(IDC_SAVE).y);
+
+    // The about box comes from the system menu, here a menu on the dialog's background.
+    Click(dialog->window, 4, dialog->Find(IDC_SAVE).y + 4, 3);
+    std::optional<TraceLine> menu = WaitFor("system menu", [](const TraceLine& line) { return line.kind == "menu"; });
+    ASSERT_TRUE(menu);
+    EXPECT_EQ("&Close|-|&About LumbaConfig...", (*menu)["items"]);
+    Keys(dialog->window, {"a"});
+    std::optional<ShownDialog> about = WaitForDialog(IDD_ABOUTBOX);
+    ASSERT_TRUE(about);
+    ExpectLaidOutAsItsTemplate(*about);
+    EXPECT_EQ("298x109", about->client);
+
+    Keys(about->window, {"Return"});
+    std::optional<TraceLine> aboutEnd = WaitForEnd(IDD_ABOUTBOX);
+    ASSERT_TRUE(aboutEnd);
+    EXPECT_EQ(IDOK, aboutEnd->Number("result"));
+    Keys(dialog->window, {"Escape"});
+    ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
+    EXPECT_EQ(0, WaitForExit().exitCode);
+}
+
+}  // namespace
