@@ -1,6 +1,5 @@
 #include "tests/bridge/bridge_test_support.h"
 
-#include <iconv.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,26 +19,6 @@ const char* const kBridgeVariables[] = {"PAYMENT_AMOUNT", "PAYMENT_IS_RETURN", "
                                         "RESPONSE_FILE_NAME", "LUMBA_CHEQ_CNT"};
 
 }  // namespace
-
-std::string Cp866(const std::string& utf8) {
-    iconv_t converter = ::iconv_open("CP866", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        ADD_FAILURE() << "no UTF-8 to CP866 converter on this system";
-        return std::string();
-    }
-    std::string input = utf8;
-    std::string output(utf8.size(), '\0');
-    char* in = input.data();
-    std::size_t inLeft = input.size();
-    char* out = output.data();
-    std::size_t outLeft = output.size();
-    if (::iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
-        ADD_FAILURE() << "cannot convert \"" << utf8 << "\" to CP866";
-    }
-    ::iconv_close(converter);
-    output.resize(output.size() - outLeft);
-    return output;
-}
 
 std::string StoredReversal(const std::string& amount, const std::string& rrn, const std::string& currency,
                            const std::string& authCode) {

@@ -11,8 +11,8 @@
 
 namespace bridge_tests {
 
-// UTF-8 text in code page 866, by the system's converter, not the bridge's.
-std::string Cp866(const std::string& utf8);
+// Code page 866 by the system's converter, not the bridge's.
+using test_support::Cp866;
 
 // A journal record as stored: amount, rrn, currency, authCode at their widths.
 std::string StoredReversal(const std::string& amount, const std::string& rrn, const std::string& currency,

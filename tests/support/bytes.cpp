@@ -42,10 +42,12 @@ std::string Padded(const std::string& text, std::size_t width) {
     return bytes;
 }
 
-std::string Cp1251(const std::string& utf8) {
-    iconv_t converter = ::iconv_open("CP1251", "UTF-8");
+namespace {
+
+std::string FromUtf8(const std::string& utf8, const char* codeSet) {
+    iconv_t converter = ::iconv_open(codeSet, "UTF-8");
     if (converter == reinterpret_cast<iconv_t>(-1)) {
-        ADD_FAILURE() << "no UTF-8 to CP1251 converter on this system";
+        ADD_FAILURE() << "no UTF-8 to " << codeSet << " converter on this system";
         return std::string();
     }
     std::string input = utf8;
@@ -55,12 +57,18 @@ std::string Cp1251(const std::string& utf8) {
     char* out = output.data();
     std::size_t outLeft = output.size();
     if (::iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
-        ADD_FAILURE() << "cannot convert \"" << utf8 << "\" to CP1251";
+        ADD_FAILURE() << "cannot convert \"" << utf8 << "\" to " << codeSet;
     }
     ::iconv_close(converter);
     output.resize(output.size() - outLeft);
     return output;
 }
+
+}  // namespace
+
+std::string Cp1251(const std::string& utf8) { return FromUtf8(utf8, "CP1251"); }
+
+std::string Cp866(const std::string& utf8) { return FromUtf8(utf8, "CP866"); }
 
 std::string Escaped(const std::string& bytes) {
     std::string text;

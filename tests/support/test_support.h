@@ -98,6 +98,8 @@ std::string FromHex(const std::string& hex);
 std::string Padded(const std::string& text, std::size_t width);
 // UTF-8 text in code page 1251.
 std::string Cp1251(const std::string& utf8);
+// UTF-8 text in code page 866.
+std::string Cp866(const std::string& utf8);
 // Printable form: ASCII as is, other bytes as \xNN, plus \0 \r \n \t \\ \".
 std::string Escaped(const std::string& bytes);
 // EXPECT_TRUE(BytesEqual(expected, actual)) prints both and the first difference.
