@@ -11,6 +11,7 @@ packages=(
   valgrind
   libfltk1.3-dev fonts-dejavu-core
   xvfb xdotool
+  clang libclang-rt-14-dev libbenchmark-dev
 )
 
 missing=()

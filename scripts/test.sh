@@ -7,3 +7,6 @@ scripts/install-dependencies.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 scripts/build-windows.sh
+scripts/test-sanitized.sh
+scripts/test-valgrind.sh
+scripts/fuzz.sh

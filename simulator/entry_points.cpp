@@ -1,5 +1,7 @@
 // The payment library's entry points, answering like an approving terminal unless
 // the scenario says otherwise, and recording what each call received.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "common/payment_library.h"
 #include "simulator/record_fields.h"
@@ -77,6 +80,24 @@ std::string TextFor(const Scenario& scenario, const std::string& key, const std:
     return scenario.Text(key).value_or(fallback);
 }
 
+// The library owns each basket it gets, and keeps it: once it holds one it also stays
+// loaded to the end of the process, so that a leak checker finds the baskets reachable
+// after the program has freed the library. The item block is kept on its own, as a
+// checker does not see the basket's packed, unaligned Items address.
+std::vector<void*>* g_keptBaskets = nullptr;
+
+void KeepBasket(BasketOfGoods* basket) {
+    if (g_keptBaskets == nullptr) {
+        Dl_info self;
+        if (dladdr(reinterpret_cast<void*>(&KeepBasket), &self) != 0 && self.dli_fname != nullptr) {
+            dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        g_keptBaskets = new std::vector<void*>;
+    }
+    g_keptBaskets->push_back(basket);
+    g_keptBaskets->push_back(basket->Items);
+}
+
 void MaybeCallBasket(const Scenario& scenario, const std::string& entry) {
     if (g_basketCallback == nullptr || scenario.Text("basket.call") != entry) return;
     BasketOfGoods* basket = g_basketCallback();
@@ -84,6 +105,7 @@ void MaybeCallBasket(const Scenario& scenario, const std::string& entry) {
         Record("basket null");
         return;
     }
+    KeepBasket(basket);
     long long count = basket->ItemsNumber;
     if (auto items = scenario.Integer("basket.items"); items && *items >= 0 && *items <= 65535) {
         count = *items;

@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -20,31 +24,78 @@ std::string NativePath(const char* path) {
     return native;
 }
 
+// The text stream's buffer, and the most it hands over in one call; large, so that a
+// file is copied in few system calls.
+constexpr size_t kStreamBufferSize = 32768;
+
 // The byte-mode stream under a text-mode one.
 struct TextStream {
     FILE* bytes;
     bool ended;  // a 0x1A byte was met: nothing after it is ever read
+    char buffer[kStreamBufferSize];
+    char staged[2 * kStreamBufferSize];  // the bytes on disk of what passes
 };
 
-// Turns each CR LF into LF in place; returns the new length.
-size_t CollapseCrLf(char* buffer, size_t length) {
-    const char* in = buffer;
-    const char* end = buffer + length;
-    char* out = buffer;
-    while (in < end) {
-        const char* cr = static_cast<const char*>(memchr(in, '\r', end - in));
-        const char* stop = cr != nullptr ? cr : end;
-        memmove(out, in, stop - in);
-        out += stop - in;
-        if (cr == nullptr) {
-            break;
+// Copies `length` bytes to `out` with each CR LF as LF; returns the count written. Text
+// lines are short: a library call per line would cost more than the bytes between,
+// so whole blocks are scanned at once where the machine can.
+size_t CollapseCrLf(const char* in, size_t length, char* out) {
+    size_t i = 0;
+    size_t n = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (i + 16 <= length) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), block);
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+        if (mask == 0) {
+            i += 16;
+            n += 16;
+            continue;
         }
-        in = cr + 1;
-        bool pair = in < end && *in == '\n';
-        *out++ = pair ? '\n' : '\r';
-        in += pair ? 1 : 0;
+        const unsigned before = static_cast<unsigned>(__builtin_ctz(mask));
+        i += before;
+        n += before;
+        const bool pair = i + 1 < length && in[i + 1] == '\n';
+        out[n++] = pair ? '\n' : '\r';
+        i += pair ? 2 : 1;
     }
-    return out - buffer;
+#endif
+    for (; i < length; ++i) {
+        if (in[i] == '\r' && i + 1 < length && in[i + 1] == '\n') continue;
+        out[n++] = in[i];
+    }
+    return n;
+}
+
+// Copies `length` bytes to `out`, which holds twice as many, with each LF as CR LF;
+// returns the count written.
+size_t ExpandLineFeeds(const char* in, size_t length, char* out) {
+    size_t i = 0;
+    size_t n = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (i + 16 <= length) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), block);
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        if (mask == 0) {
+            i += 16;
+            n += 16;
+            continue;
+        }
+        const unsigned before = static_cast<unsigned>(__builtin_ctz(mask));
+        n += before;
+        out[n++] = '\r';
+        out[n++] = '\n';
+        i += before + 1;
+    }
+#endif
+    for (; i < length; ++i) {
+        if (in[i] == '\n') out[n++] = '\r';
+        out[n++] = in[i];
+    }
+    return n;
 }
 
 ssize_t ReadText(void* cookie, char* buffer, size_t size) {
@@ -52,17 +103,18 @@ ssize_t ReadText(void* cookie, char* buffer, size_t size) {
     if (stream->ended) {
         return 0;
     }
-    size_t count = fread_unlocked(buffer, 1, size, stream->bytes);
+    char* raw = stream->staged;
+    size_t count = fread_unlocked(raw, 1, std::min(size, kStreamBufferSize), stream->bytes);
     if (count == 0 && ferror_unlocked(stream->bytes)) {
         return -1;
     }
-    if (const void* mark = memchr(buffer, kEndOfText, count)) {
-        count = static_cast<const char*>(mark) - buffer;
+    if (const void* mark = memchr(raw, kEndOfText, count)) {
+        count = static_cast<const char*>(mark) - raw;
         stream->ended = true;
     }
     // A CR at the end of what was read pairs with the next byte, not yet read.
     bool lineEnd = false;
-    if (count > 0 && buffer[count - 1] == '\r' && !stream->ended) {
+    if (count > 0 && raw[count - 1] == '\r' && !stream->ended) {
         int next = getc_unlocked(stream->bytes);
         lineEnd = next == '\n';
         if (next != '\n' && next != EOF) {
@@ -70,39 +122,18 @@ ssize_t ReadText(void* cookie, char* buffer, size_t size) {
         }
         count -= lineEnd ? 1 : 0;
     }
-    count = CollapseCrLf(buffer, count);
+    count = CollapseCrLf(raw, count, buffer);
     if (lineEnd) {
         buffer[count++] = '\n';
     }
     return static_cast<ssize_t>(count);
 }
 
-// Writes `length` bytes with each LF as CR LF; `staged` holds at least twice as many.
-size_t ExpandLineFeeds(const char* in, size_t length, char* staged) {
-    const char* end = in + length;
-    char* out = staged;
-    while (in < end) {
-        const char* lf = static_cast<const char*>(memchr(in, '\n', end - in));
-        const char* stop = lf != nullptr ? lf : end;
-        memcpy(out, in, stop - in);
-        out += stop - in;
-        if (lf == nullptr) {
-            break;
-        }
-        *out++ = '\r';
-        *out++ = '\n';
-        in = lf + 1;
-    }
-    return out - staged;
-}
-
 ssize_t WriteText(void* cookie, const char* buffer, size_t size) {
-    FILE* bytes = static_cast<TextStream*>(cookie)->bytes;
-    constexpr size_t kPiece = 16384;
-    char staged[2 * kPiece];
-    for (size_t done = 0; done < size; done += kPiece) {
-        size_t length = ExpandLineFeeds(buffer + done, std::min(kPiece, size - done), staged);
-        if (fwrite_unlocked(staged, 1, length, bytes) != length) {
+    TextStream* stream = static_cast<TextStream*>(cookie);
+    for (size_t done = 0; done < size; done += kStreamBufferSize) {
+        size_t length = ExpandLineFeeds(buffer + done, std::min(kStreamBufferSize, size - done), stream->staged);
+        if (fwrite_unlocked(stream->staged, 1, length, stream->bytes) != length) {
             return 0;
         }
     }
@@ -136,14 +167,19 @@ FILE* OpenText(const std::string& path, char access) {
     }
     cookie_io_functions_t functions = {ReadText, WriteText, nullptr, CloseText};
     // Appending is the byte stream's business; the text stream only writes in order.
-    TextStream* stream = new TextStream{bytes, false};
+    // Default-initialised: the buffers need no zeroing.
+    TextStream* stream = new TextStream;
+    stream->bytes = bytes;
+    stream->ended = false;
     FILE* text = fopencookie(stream, access == 'r' ? "r" : "w", functions);
     if (text == nullptr) {
         int error = errno;
         fclose(bytes);
         delete stream;
         errno = error;
+        return nullptr;
     }
+    setvbuf(text, stream->buffer, _IOFBF, sizeof stream->buffer);
     return text;
 }
 

@@ -163,6 +163,22 @@ TEST(TextFile, LongReadIsTranslatedAcrossEveryBufferBoundary) {
     }
 }
 
+TEST(TextFile, PairSplitAtAnyPowerOfTwoIsOneLineEnd) {
+    // The CR is the last byte of the first 2^k, wherever a layer below cuts its reads.
+    TempFolder folder;
+    for (size_t boundary = 2; boundary <= (size_t{1} << 18); boundary *= 2) {
+        SCOPED_TRACE(boundary);
+        const std::string before(boundary - 1, 'a');
+        WriteBytes(folder.Path("in.txt"), before + "\r\nb\r\r\n");
+        FILE* file = platform::OpenFile(folder.Path("in.txt").c_str(), "r");
+        ASSERT_NE(nullptr, file);
+        std::string got(boundary + 8, '\0');
+        got.resize(fread(&got[0], 1, got.size(), file));
+        fclose(file);
+        EXPECT_TRUE(before + "\nb\r\n" == got);
+    }
+}
+
 TEST(TextFile, FixedSizeRecordsAreReadWholeWithFread) {
     const std::string record(38, 'R');
     TempFolder folder;

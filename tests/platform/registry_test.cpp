@@ -140,6 +140,31 @@ TEST(Registry, OpeningMissingKeyFailsWithFileNotFoundAndNullResult) {
     }
 }
 
+TEST(Registry, PathsTooLongForTheFileSystemOpenNothing) {
+    ScopedRegistry registry;
+    registry.MakeKeys("Software");
+    const std::string longName(5000, 'k');
+    struct Case {
+        std::string registryDir;
+        std::string keyPath;
+    } cases[] = {
+        {registry.dir() + "/" + longName, "Software"},
+        {registry.dir(), "Software\\" + longName},
+        {registry.dir(), "Software\\" + std::string(300, 'n') + "\\" + std::string(300, 'm')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyPath.size());
+        setenv("REGISTRY_DIR", c.registryDir.c_str(), 1);
+        HKEY key = kPoisonKey;
+        EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, c.keyPath.c_str(), 0, KEY_READ, &key));
+        EXPECT_EQ(nullptr, key);
+        key = kPoisonKey;
+        EXPECT_NE(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, c.keyPath.c_str(), 0, nullptr, 0, kReadWrite,
+                                                 nullptr, &key, nullptr));
+        EXPECT_EQ(nullptr, key);
+    }
+}
+
 TEST(Registry, KeyPathNeverLeavesTheRegistryFolder) {
     ScopedRegistry registry;
     registry.MakeKeys("Inside");

@@ -30,6 +30,37 @@ void KillGroup(pid_t pid) {
     ::kill(pid, SIGKILL);
 }
 
+bool IsProjectProgram(const std::string& program) {
+    const std::string directory = std::string(PROGRAMS_DIR) + "/";
+    return program.compare(0, directory.size(), directory) == 0;
+}
+
+// The sanitizer settings of a checked run reach the project's programs too, which
+// otherwise get a clean environment; no other program reads them.
+void PassSanitizerOptions(std::map<std::string, std::string>& variables) {
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && variables.count(name) == 0) variables[name] = value;
+    }
+}
+
+// DROVIK_TEST_WRAPPER, e.g. "valgrind --error-exitcode=99 -q", runs before each of the
+// project's programs, so that a checker sees inside them; its words are split at blanks.
+std::vector<std::string> Wrapper() {
+    std::vector<std::string> words;
+    const char* wrapper = std::getenv("DROVIK_TEST_WRAPPER");
+    std::string word;
+    for (const char* c = wrapper != nullptr ? wrapper : "";; ++c) {
+        if (*c != ' ' && *c != '\0') {
+            word += *c;
+            continue;
+        }
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+        if (*c == '\0') return words;
+    }
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -37,12 +68,16 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          const std::string& workingDirectory, int timeoutSeconds) {
     ProcessResult result;
 
-    std::vector<std::string> argv{program};
+    std::vector<std::string> argv;
+    if (IsProjectProgram(program)) argv = Wrapper();
+    const std::string started = argv.empty() ? program : argv.front();
+    argv.push_back(program);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::map<std::string, std::string> variables;
     const char* path = std::getenv("PATH");
     variables["PATH"] = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
     for (const auto& [name, value] : environment) variables[name] = value;
+    if (IsProjectProgram(program)) PassSanitizerOptions(variables);
     std::vector<std::string> envp;
     for (const auto& [name, value] : variables) envp.push_back(name + "=" + value);
     std::vector<char*> argvPointers = Pointers(argv);
@@ -75,11 +110,11 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     posix_spawnattr_setsigdefault(&attributes, &signals);
 
     pid_t pid = 0;
-    const bool searchPath = program.find('/') == std::string::npos;
+    const bool searchPath = started.find('/') == std::string::npos;
     int spawned = searchPath
-                      ? ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argvPointers.data(),
+                      ? ::posix_spawnp(&pid, started.c_str(), &actions, &attributes, argvPointers.data(),
                                        envpPointers.data())
-                      : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argvPointers.data(),
+                      : ::posix_spawn(&pid, started.c_str(), &actions, &attributes, argvPointers.data(),
                                       envpPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs the process-level tests of Ostrel, Fenwa and LumbaConfig from build/ (made by
+# scripts/build.sh) with every program they start under Valgrind's memcheck, and fails
+# on anything memcheck reports in any of those programs, whatever the test looked at.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build}
+logs=$(mktemp -d /tmp/drovik-memcheck.XXXXXX)
+trap 'rm -rf "$logs"' EXIT
+
+export DROVIK_TEST_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
+--errors-for-leak-kinds=definite --suppressions=$PWD/scripts/valgrind.supp --log-file=$logs/memcheck.%p.log"
+
+# The test programs, each with the tests to leave out: LumbaConfig's file and folder
+# pickers are GTK's own dialogs, which memcheck slows past the tests' waits and in
+# which it reports GTK's own faults.
+suites=(
+  "ostrel_tests:"
+  "fenwa_tests:"
+  "lumba_config_core_tests:"
+  "lumba_config_gui_tests:*Picker*"
+)
+shards=$(nproc)
+[ "$shards" -gt 4 ] && shards=4
+
+failed=0
+for suite in "${suites[@]}"; do
+  program=${suite%%:*}
+  excluded=${suite#*:}
+  pids=()
+  for ((shard = 0; shard < shards; shard++)); do
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
+      "$build/bin/$program" --gtest_filter="*${excluded:+-$excluded}" >"$logs/$program.$shard.out" 2>&1 &
+    pids+=($!)
+  done
+  for ((shard = 0; shard < shards; shard++)); do
+    if ! wait "${pids[$shard]}"; then
+      echo "FAILED under memcheck: $program (shard $shard of $shards):"
+      grep -E '^\[  FAILED  \]|Failure$' "$logs/$program.$shard.out" | head -40 || true
+      failed=1
+    fi
+  done
+done
+
+checked=$(find "$logs" -name 'memcheck.*.log' | wc -l)
+reports=$(find "$logs" -name 'memcheck.*.log' -size +0)
+for report in $reports; do
+  echo "memcheck report ($report):"
+  cat "$report"
+  failed=1
+done
+echo "memcheck ran $checked program runs; $(echo "$reports" | grep -c . || true) with a report"
+[ "$checked" -gt 0 ] || { echo "memcheck saw no program run: DROVIK_TEST_WRAPPER was not applied"; exit 1; }
+exit $failed
