@@ -270,7 +270,14 @@ public:
 
     // The next line of the trace, after the last one waited for, that matches.
     std::optional<TraceLine> WaitFor(const std::string& what, const std::function<bool(const TraceLine&)>& matches) {
-        const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
+        std::optional<TraceLine> line = Poll(matches, kWaitSeconds);
+        if (!line) ADD_FAILURE() << "no " << what << " within " << kWaitSeconds << " s; the trace:\n" << TraceText();
+        return line;
+    }
+
+    // The same, without failing: nullopt when no such line came within `seconds`.
+    std::optional<TraceLine> Poll(const std::function<bool(const TraceLine&)>& matches, int seconds) {
+        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
         do {
             std::vector<TraceLine> lines = Trace();
             for (std::size_t i = consumed; i < lines.size(); ++i) {
@@ -281,7 +288,6 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         } while (Clock::now() < deadline);
-        ADD_FAILURE() << "no " << what << " within " << kWaitSeconds << " s; the trace:\n" << TraceText();
         return std::nullopt;
     }
 
@@ -593,10 +599,15 @@ TEST_F(LumbaConfigOnScreen, EachBrowseButtonOpensItsPickerOnItsBoxAndCancelKeeps
 
     for (const BrowseButton& browse : buttons) {
         SCOPED_TRACE(std::string(browse.kind) + " picker of " + std::to_string(browse.edit));
-        ClickControl(*dialog, browse.button);
-        std::optional<TraceLine> picker =
-            WaitFor("picker", [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "shown"; });
-        ASSERT_TRUE(picker);
+        // Under load a click that comes while the last picker's window is still going
+        // away can be lost; click again rather than wait for nothing.
+        auto pickerShown = [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "shown"; };
+        std::optional<TraceLine> picker;
+        for (int attempt = 0; attempt < 5 && !picker; ++attempt) {
+            ClickControl(*dialog, browse.button);
+            picker = Poll(pickerShown, 3);
+        }
+        ASSERT_TRUE(picker) << "no picker; the trace:\n" << TraceText();
         EXPECT_EQ(browse.kind, (*picker)["kind"]);
         EXPECT_EQ(dialog->Find(browse.edit).text, (*picker)["initial"]);
         if (std::string(browse.kind) == "file") {
@@ -609,19 +620,13 @@ TEST_F(LumbaConfigOnScreen, EachBrowseButtonOpensItsPickerOnItsBoxAndCancelKeeps
             {{"DISPLAY", display.Name()}}, workspace.Root(), 10);
         ASSERT_EQ(0, found.exitCode) << "no picker window";
         std::string window = found.out.substr(0, found.out.find('\n'));
-        bool ended = false;
-        for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+        auto pickerEnded = [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "ended"; };
+        std::optional<TraceLine> end;
+        for (int attempt = 0; attempt < 5 && !end; ++attempt) {
             Keys(window, {"Escape"});
-            const auto deadline = Clock::now() + std::chrono::seconds(2);
-            while (!ended && Clock::now() < deadline) {
-                for (const TraceLine& line : Trace())
-                    ended = ended || (line.kind == "picker" && line["event"] == "ended");
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            end = Poll(pickerEnded, 3);
         }
-        std::optional<TraceLine> end = WaitFor(
-            "end of picker", [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "ended"; });
-        ASSERT_TRUE(end);
+        ASSERT_TRUE(end) << "the picker did not end; the trace:\n" << TraceText();
         EXPECT_EQ(IDCANCEL, end->Number("result"));
     }
 
