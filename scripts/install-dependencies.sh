@@ -10,7 +10,7 @@ packages=(
   g++-mingw-w64-i686
   valgrind
   libfltk1.3-dev fonts-dejavu-core
-  xvfb xdotool
+  xvfb xdotool libgtk2.0-0
   clang libclang-rt-14-dev libbenchmark-dev
 )
 
