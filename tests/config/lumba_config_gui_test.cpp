@@ -584,20 +584,18 @@ struct BrowseButton {
     const char* title;
 };
 
-TEST_F(LumbaConfigOnScreen, EachBrowseButtonOpensItsPickerOnItsBoxAndCancelKeepsTheBox) {
-    const BrowseButton buttons[] = {
-        {IDC_BROWSE_MODULE, IDC_MODULE_PATH, "file", "Open"},
-        {IDC_BROWSE_INI, IDC_INI_PATH, "folder", "Select Folder"},
-        {IDC_BROWSE_DIALOGS, IDC_DIALOGS_PATH, "file", "Open"},
-        {IDC_BROWSE_WORK, IDC_WORK_PATH, "folder", "Select Folder"},
-        {IDC_BROWSE_EXCHANGE, IDC_EXCHANGE_PATH, "folder", "Select Folder"},
-    };
+// One program run a picker: the desktop's pickers, opened one after another in one
+// process, now and then leave the next click without an answer on a loaded machine.
+class BrowseButtonOnScreen : public LumbaConfigOnScreen, public ::testing::WithParamInterface<BrowseButton> {};
+
+TEST_P(BrowseButtonOnScreen, OpensItsPickerOnItsBoxAndCancelKeepsTheBox) {
     for (const EditBox& box : kEditBoxes) workspace.SetLibrarySetting(box.value, workspace.Path(box.value));
     StartProgram();
     std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
     ASSERT_TRUE(dialog);
 
-    for (const BrowseButton& browse : buttons) {
+    {
+        const BrowseButton& browse = GetParam();
         SCOPED_TRACE(std::string(browse.kind) + " picker of " + std::to_string(browse.edit));
         // Under load a click that comes while the last picker's window is still going
         // away can be lost; click again rather than wait for nothing.
@@ -639,6 +637,15 @@ TEST_F(LumbaConfigOnScreen, EachBrowseButtonOpensItsPickerOnItsBoxAndCancelKeeps
     }
     WaitForExit();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    By, BrowseButtonOnScreen,
+    ::testing::Values(BrowseButton{IDC_BROWSE_MODULE, IDC_MODULE_PATH, "file", "Open"},
+                      BrowseButton{IDC_BROWSE_INI, IDC_INI_PATH, "folder", "Select Folder"},
+                      BrowseButton{IDC_BROWSE_DIALOGS, IDC_DIALOGS_PATH, "file", "Open"},
+                      BrowseButton{IDC_BROWSE_WORK, IDC_WORK_PATH, "folder", "Select Folder"},
+                      BrowseButton{IDC_BROWSE_EXCHANGE, IDC_EXCHANGE_PATH, "folder", "Select Folder"}),
+    [](const ::testing::TestParamInfo<BrowseButton>& info) { return "Button" + std::to_string(info.param.button); });
 
 // ---- Administration menu -----------------------------------------------------------
 
