@@ -7,21 +7,37 @@ packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
   libjsonparser-dev
-  g++-mingw-w64-i686
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 dpkg-dev
+  wine64
   valgrind
   libfltk1.3-dev fonts-dejavu-core
   xvfb xdotool libgtk2.0-0
   clang libclang-rt-14-dev libbenchmark-dev
 )
 
+# The Windows build compiles json-parser from Debian's source package.
+if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+  sources_added=yes
+fi
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
+if [ "${sources_added:-}" = yes ]; then
+  "${as_root[@]}" tee /etc/apt/sources.list.d/debian-sources.sources >/dev/null <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  [ ${#missing[@]} -eq 0 ] && "${as_root[@]}" apt-get update -qq
+fi
+[ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

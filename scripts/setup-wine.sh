@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Prepares build-wine/ for running the Windows programs under Wine on this machine:
+# Wine's 32-bit Windows-side DLLs, taken from Debian's libwine:i386 without installing
+# it (wine64 runs 32-bit programs in its own WoW64 mode with them), and a fresh
+# prefix whose debug settings trace MessageBoxA, the programs' only window.
+# Writes build-wine/env.sh, which the test scripts source.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=$PWD/build-wine
+mkdir -p "$dir"
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
+if [ ! -d "$dir/libwine-i386/usr/lib/i386-linux-gnu/wine/i386-windows" ]; then
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${as_root[@]}" dpkg --add-architecture i386
+    "${as_root[@]}" apt-get update -qq
+  fi
+  version=$(dpkg-query -W -f='${Version}' libwine)
+  download=$(mktemp -d)
+  (cd "$download" && apt-get download -qq "libwine:i386=$version" 2>/dev/null ||
+     { "${as_root[@]}" apt-get update -qq && apt-get download -qq "libwine:i386=$version"; })
+  rm -rf "$dir/libwine-i386"
+  dpkg-deb -x "$download"/libwine_*_i386.deb "$dir/libwine-i386"
+  rm -rf "$download"
+fi
+
+cat > "$dir/env.sh" <<ENV
+export WINELOADER=/usr/lib/wine/wine64
+export WINESERVER=/usr/lib/wine/wineserver
+export WINEDLLPATH=$dir/libwine-i386/usr/lib/i386-linux-gnu/wine
+export WINEPREFIX=$dir/prefix
+export DROVIK_DIALOGS_WINEPREFIX=$dir/prefix-dialogs
+export WINEARCH=win64
+ENV
+# shellcheck source=/dev/null
+. "$dir/env.sh"
+
+# A prefix of its own for the process tests and one for the dialog tests, made side by side.
+make_prefix() {
+  local prefix=$1
+  [ -f "$prefix/system.reg" ] && return 0
+  rm -rf "$prefix"
+  WINEPREFIX=$prefix WINEDEBUG=-all "$WINELOADER" wineboot -i >/dev/null 2>&1
+  WINEPREFIX=$prefix WINEDEBUG=-all "$WINELOADER" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
+    /t REG_SZ /d 'user32.MessageBoxA' /f >/dev/null 2>&1
+  WINEPREFIX=$prefix "$WINESERVER" -w
+}
+make_prefix "$dir/prefix" & tests=$!
+make_prefix "$dir/prefix-dialogs" & dialogs=$!
+wait "$tests"
+wait "$dialogs"
+echo "Wine ready in $dir"
