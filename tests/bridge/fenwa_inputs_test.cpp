@@ -23,7 +23,8 @@ class FenwaInputs : public FenwaRun {
 protected:
     void SetUp() override {
         FenwaRun::SetUp();
-        program = FENWA_CHECKED;
+        // The sanitizers watch the POSIX build; the Windows one runs as shipped.
+        if (!test_support::RunsUnderWine()) program = FENWA_CHECKED;
     }
 
     ProcessResult RunChecked(const std::vector<std::string>& arguments,

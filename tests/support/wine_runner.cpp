@@ -109,6 +109,14 @@ void AppendKey(const fs::path& root, const fs::path& key, std::string& import) {
     for (const fs::path& subkey : subkeys) AppendKey(root, subkey, import);
 }
 
+// A server that stays, started with no pipe of ours: one that a program starts keeps
+// the program's standard streams open for seconds after it ends.
+void StartPersistentServer(std::map<std::string, std::string>& wine) {
+    const std::string command = "WINEPREFIX='" + wine["WINEPREFIX"] + "' '" + wine["WINESERVER"] +
+                                "' -p </dev/null >/dev/null 2>&1";
+    if (std::system(command.c_str()) == -1) ADD_FAILURE() << "cannot start " << wine["WINESERVER"];
+}
+
 bool EndedAbnormally(const std::string& trace) {
     return trace.find("terminate called") != std::string::npos ||
            trace.find("Unhandled exception") != std::string::npos ||
@@ -191,6 +199,7 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
     std::map<std::string, std::string> wine = WineSettings();
     const std::string prefix = wine["WINEPREFIX"];
     PrefixLock lock(prefix);
+    StartPersistentServer(wine);
 
     std::map<std::string, std::string> variables = wine;
     const char* home = std::getenv("HOME");
