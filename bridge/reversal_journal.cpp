@@ -21,23 +21,42 @@ int SendReversal(UserAuthIntShort* record) {
     return LibraryEntries.ProcessOwEntry(record);
 }
 
-bool FileExists(const char* path) {
-    uint64_t size = 0;
-    return platform::QueryFileSize(path, &size) == 0;
+bool WriteReversalRecord(FILE* file, const UserAuthIntShort& record) {
+    ReversalRecord stored;
+    std::memcpy(stored.amount, record.amount, sizeof stored.amount);
+    std::memcpy(stored.rrn, record.rrn, sizeof stored.rrn);
+    std::memcpy(stored.currency, record.currency, sizeof stored.currency);
+    std::memcpy(stored.authCode, record.authCode, sizeof stored.authCode);
+    return std::fwrite(&stored, kReversalRecordSize, 1, file) == 1;
+}
+
+// The reversals that fail again in one retry. They go through one stream, opened with
+// the first of them and closed at the end: a run may not be allowed to open the file
+// it has just created a second time (a mask that makes new files read-only).
+struct RetriedReversals {
+    bool any = false;      // a reversal failed again
+    FILE* file = nullptr;  // the new queue, once opened
+    bool whole = true;     // every reversal that failed again is in it
+};
+
+void Requeue(RetriedReversals& retried, const UserAuthIntShort& record) {
+    if (!retried.any) retried.file = platform::OpenFile(kRetriedReversalsFile, "a");
+    retried.any = true;
+    retried.whole = retried.whole && retried.file != nullptr && WriteReversalRecord(retried.file, record);
 }
 
 // Puts the reversals that failed again in the queue's place. The queue always holds
 // every reversal still owed: the new one takes its place in one step, and only once
-// it is on the disk. Until then the old one stands, and a run that dies sends some
-// reversals twice, which the host refuses as duplicates, rather than none at all.
-void ReplaceFailedReversals() {
-    if (!FileExists(kRetriedReversalsFile)) {
+// all of it is on the disk. Until then, or when it cannot be written whole, the old
+// one stands, and some reversals are sent twice, which the host refuses as
+// duplicates, rather than none at all.
+void ReplaceFailedReversals(RetriedReversals& retried) {
+    if (!retried.any) {
         platform::RemoveFile(kFailedReversalsFile);
         return;
     }
-    if (platform::SyncFileToDisk(kRetriedReversalsFile) == 0) {
-        platform::MoveFileOver(kRetriedReversalsFile, kFailedReversalsFile);
-    }
+    bool onDisk = retried.file != nullptr && platform::CloseFileSynced(retried.file) == 0 && retried.whole;
+    if (onDisk) platform::MoveFileOver(kRetriedReversalsFile, kFailedReversalsFile);
     platform::RemoveFile(kRetriedReversalsFile);
 }
 
@@ -65,14 +84,9 @@ int RemoveReceiptNumber() {
 }
 
 int AppendReversalRecord(const char* path, UserAuthIntShort record) {
-    ReversalRecord stored;
-    std::memcpy(stored.amount, record.amount, sizeof stored.amount);
-    std::memcpy(stored.rrn, record.rrn, sizeof stored.rrn);
-    std::memcpy(stored.currency, record.currency, sizeof stored.currency);
-    std::memcpy(stored.authCode, record.authCode, sizeof stored.authCode);
     FILE* file = platform::OpenFile(path, "a");
     if (file == nullptr) return 0;
-    std::fwrite(&stored, kReversalRecordSize, 1, file);
+    WriteReversalRecord(file, record);
     std::fclose(file);
     return 0;
 }
@@ -122,13 +136,14 @@ int RetryFailedReversals(UserAuthIntShort* record) {
     platform::RemoveFile(kRetriedReversalsFile);
     Clear(record);
     FILE* cursor = nullptr;
+    RetriedReversals retried;
     while (ReadReversalRecord(&cursor, kFailedReversalsFile, record) == 0) {
         int result = SendReversal(record);
-        if (ReversalFailed(result, *record)) AppendReversalRecord(kRetriedReversalsFile, *record);
+        if (ReversalFailed(result, *record)) Requeue(retried, *record);
         AppendChequeToSpool();
         Clear(record);
     }
     if (cursor != nullptr) std::fclose(cursor);
-    ReplaceFailedReversals();
+    ReplaceFailedReversals(retried);
     return 0;
 }

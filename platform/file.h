@@ -18,9 +18,11 @@ int RemoveFile(const char* path);
 // old file or the new one, never neither. 0 on success, -1 otherwise.
 int MoveFileOver(const char* from, const char* to);
 
-// Writes the file's data through to the disk, so that it survives a power cut.
-// 0 on success, -1 otherwise.
-int SyncFileToDisk(const char* path);
+// Closes a stream opened for writing once all it wrote is through to the disk, so
+// that it survives a power cut. It goes by the stream's own handle, which needs no
+// further right to the file. 0 when every byte written reached the disk, -1
+// otherwise; the stream is closed either way.
+int CloseFileSynced(FILE* file);
 
 // 0 and the size in bytes when the file exists, -1 otherwise.
 int QueryFileSize(const char* path, uint64_t* size);

@@ -1,5 +1,4 @@
 // Files with Windows' text mode and folder separator, over stdio.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "platform/file.h"
 
@@ -30,6 +30,7 @@ constexpr size_t kStreamBufferSize = 32768;
 
 // The byte-mode stream under a text-mode one.
 struct TextStream {
+    FILE* text;
     FILE* bytes;
     bool ended;  // a 0x1A byte was met: nothing after it is ever read
     char buffer[kStreamBufferSize];
@@ -140,8 +141,21 @@ ssize_t WriteText(void* cookie, const char* buffer, size_t size) {
     return static_cast<ssize_t>(size);
 }
 
+// Each open text stream by its FILE, which does not give its cookie back.
+std::unordered_map<FILE*, TextStream*>& OpenTextStreams() {
+    static std::unordered_map<FILE*, TextStream*> streams;
+    return streams;
+}
+
+// The stream that holds the file's descriptor.
+FILE* ByteStreamOf(FILE* file) {
+    auto found = OpenTextStreams().find(file);
+    return found == OpenTextStreams().end() ? file : found->second->bytes;
+}
+
 int CloseText(void* cookie) {
     TextStream* stream = static_cast<TextStream*>(cookie);
+    OpenTextStreams().erase(stream->text);
     int result = fclose(stream->bytes);
     delete stream;
     return result == 0 ? 0 : -1;
@@ -180,6 +194,8 @@ FILE* OpenText(const std::string& path, char access) {
         return nullptr;
     }
     setvbuf(text, stream->buffer, _IOFBF, sizeof stream->buffer);
+    stream->text = text;
+    OpenTextStreams()[text] = stream;
     return text;
 }
 
@@ -215,14 +231,11 @@ int MoveFileOver(const char* from, const char* to) {
     return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0 ? 0 : -1;
 }
 
-int SyncFileToDisk(const char* path) {
-    int fd = open(NativePath(path).c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    int result = fsync(fd);
-    close(fd);
-    return result == 0 ? 0 : -1;
+int CloseFileSynced(FILE* file) {
+    FILE* bytes = ByteStreamOf(file);
+    bool onDisk = fflush(file) == 0 && !ferror(file) && fflush(bytes) == 0 && !ferror(bytes) &&
+                  fsync(fileno(bytes)) == 0;
+    return fclose(file) == 0 && onDisk ? 0 : -1;
 }
 
 int QueryFileSize(const char* path, uint64_t* size) {

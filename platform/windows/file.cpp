@@ -1,4 +1,6 @@
 // Only the Win32-specific side of platform/file.h; the POSIX side is in posix/file.cpp.
+#include <io.h>
+
 #include <cerrno>
 #include <string>
 
@@ -26,15 +28,10 @@ int MoveFileOver(const char* from, const char* to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;
 }
 
-int SyncFileToDisk(const char* path) {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return -1;
-    }
-    BOOL flushed = FlushFileBuffers(file);
-    CloseHandle(file);
-    return flushed ? 0 : -1;
+// FlushFileBuffers needs a handle with write access: the stream's own has it.
+int CloseFileSynced(FILE* file) {
+    bool onDisk = fflush(file) == 0 && !ferror(file) && _commit(_fileno(file)) == 0;
+    return fclose(file) == 0 && onDisk ? 0 : -1;
 }
 
 int QueryFileSize(const char* path, uint64_t* size) {

@@ -1,6 +1,10 @@
 #include "tests/bridge/fenwa_process.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 
 namespace bridge_tests {
 
@@ -54,13 +58,37 @@ void FenwaRun::Scenario(const std::string& lines) const {
     workspace.WriteScenario("cheque.file=" + chequeFile + "\n" + lines);
 }
 
-test_support::ProcessResult FenwaRun::Run(const std::vector<std::string>& arguments,
-                                          const std::map<std::string, std::string>& variables) {
+std::map<std::string, std::string> FenwaRun::Environment(const std::map<std::string, std::string>& variables) const {
     std::map<std::string, std::string> environment = workspace.Environment();
     if (!responseFile.empty()) environment["RESPONSE_FILE_NAME"] = responseFile;
     if (!libraryDirectory.empty()) environment["LD_LIBRARY_PATH"] = libraryDirectory;
     for (const auto& [name, value] : variables) environment[name] = value;
-    return test_support::RunProcess(program, arguments, environment, workspace.Path("work"));
+    return environment;
+}
+
+test_support::ProcessResult FenwaRun::Run(const std::vector<std::string>& arguments,
+                                          const std::map<std::string, std::string>& variables) {
+    return test_support::RunProcess(program, arguments, Environment(variables), workspace.Path("work"));
+}
+
+// Every folder open to all; every file readable and writable by all, as a user's own
+// files are to that user. The simulator's log is made beforehand, so that its appends
+// do not depend on the mask.
+void FenwaRun::OpenWorkspaceToOthers() const {
+    if (!workspace.Exists("record/calls.log")) workspace.WriteFile("record/calls.log", "");
+    ::chmod(workspace.Root().c_str(), 0755);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(workspace.Root())) {
+        ::chmod(entry.path().c_str(), entry.is_directory() ? 0777 : 0666);
+    }
+}
+
+test_support::ProcessResult FenwaRun::RunRestricted(const std::vector<std::string>& arguments, const std::string& umask) {
+    OpenWorkspaceToOthers();
+    std::vector<std::string> command = {"-c", "umask " + umask + " && exec \"$0\" \"$@\"", program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    if (::geteuid() != 0) return test_support::RunProcess("sh", command, Environment({}), workspace.Path("work"));
+    command.insert(command.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "sh"});
+    return test_support::RunProcess("setpriv", command, Environment({}), workspace.Path("work"));
 }
 
 }  // namespace bridge_tests

@@ -34,6 +34,10 @@ protected:
     void Scenario(const std::string& lines = "") const;
     test_support::ProcessResult Run(const std::vector<std::string>& arguments,
                                     const std::map<std::string, std::string>& variables = {});
+    // As Run, but with the file-creation mask `umask` and, under root, as the user
+    // nobody: root passes every permission bit, so a file the program may not write
+    // stops only a user without it. The workspace is opened to that user first.
+    test_support::ProcessResult RunRestricted(const std::vector<std::string>& arguments, const std::string& umask);
 
     std::string Work(const std::string& name) const { return workspace.ReadFile("work/" + name); }
     bool InWork(const std::string& name) const { return workspace.Exists("work/" + name); }
@@ -45,6 +49,9 @@ protected:
     std::vector<std::string> Calls() const { return workspace.SimulatorCalls(); }
     // The request of the N-th library call, counted over all runs of the test.
     std::string Request(int call) const { return workspace.SimulatorRecord(call, "ProcessOw"); }
+
+    std::map<std::string, std::string> Environment(const std::map<std::string, std::string>& variables) const;
+    void OpenWorkspaceToOthers() const;
 
     test_support::Workspace workspace;
     std::string program;

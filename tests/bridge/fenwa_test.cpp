@@ -185,6 +185,47 @@ TEST_F(FenwaRun, ProcessKilledInsideTheRetryLosesNoQueuedReversal) {
     EXPECT_FALSE(InWork("canretrb"));
 }
 
+struct ReadOnlyFilesCase {
+    const char* name;
+    std::vector<std::string> queue;
+    std::string scenario;
+    std::string failedAgain;
+};
+
+void PrintTo(const ReadOnlyFilesCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kFirstQueued = StoredReversal("1", kDefaultRrn, "643", kDefaultAuthCode);
+const std::string kSecondQueued = StoredReversal("2", kDefaultRrn, "978", kDefaultAuthCode);
+const std::string kThirdQueued = StoredReversal("3", kDefaultRrn, "643", kDefaultAuthCode);
+
+// Under the mask 0222 every file the run creates is read-only at once, to the run too:
+// the rebuilt queue must still take the old one's place, holding exactly the
+// reversals that failed again.
+class FenwaReadOnlyNewFiles : public FenwaRun, public ::testing::WithParamInterface<ReadOnlyFilesCase> {};
+
+TEST_P(FenwaReadOnlyNewFiles, RetryStillRebuildsTheQueue) {
+    std::string queue;
+    for (const std::string& stored : GetParam().queue) queue += stored;
+    workspace.WriteFile("work/canretr", queue);
+    Scenario(GetParam().scenario);
+    ProcessResult refused = RunRestricted({"endofday"}, "0222");
+
+    EXPECT_EQ(0, refused.exitCode) << refused.err;
+    EXPECT_EQ(GetParam().queue.size(), Calls().size());
+    EXPECT_TRUE(BytesEqual("RESPONSE_CODE=993\r\nRESPONSE_MESSAGE=Failed\r\n", Response()));
+    EXPECT_TRUE(BytesEqual(GetParam().failedAgain, Work("canretr")));
+    EXPECT_FALSE(InWork("canretrb"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FenwaReadOnlyNewFiles,
+    ::testing::Values(ReadOnlyFilesCase{"SecondOfTwoFailsAgain", {kFirstQueued, kSecondQueued},
+                                        "answer[2].responseCode=05\n", kSecondQueued},
+                      ReadOnlyFilesCase{"LastTwoOfThreeFailAgain", {kFirstQueued, kSecondQueued, kThirdQueued},
+                                        "answer[2].responseCode=05\nanswer[3].responseCode=05\n",
+                                        kSecondQueued + kThirdQueued}),
+    [](const ::testing::TestParamInfo<ReadOnlyFilesCase>& info) { return std::string(info.param.name); });
+
 struct RefundCase {
     const char* name;
     std::string isReturn;

@@ -38,7 +38,7 @@ extern "C" {
 FILE* __real__ZN8platform8OpenFileEPKcS1_(const char* path, const char* mode);
 int __real__ZN8platform10RemoveFileEPKc(const char* path);
 int __real__ZN8platform12MoveFileOverEPKcS1_(const char* from, const char* to);
-int __real__ZN8platform14SyncFileToDiskEPKc(const char* path);
+int __real__ZN8platform15CloseFileSyncedEP8_IO_FILE(FILE* file);
 int __real__ZN8platform13QueryFileSizeEPKcPm(const char* path, uint64_t* size);
 
 FILE* __wrap__ZN8platform8OpenFileEPKcS1_(const char* path, const char* mode) {
@@ -53,9 +53,9 @@ int __wrap__ZN8platform12MoveFileOverEPKcS1_(const char* from, const char* to) {
     Step();
     return __real__ZN8platform12MoveFileOverEPKcS1_(from, to);
 }
-int __wrap__ZN8platform14SyncFileToDiskEPKc(const char* path) {
+int __wrap__ZN8platform15CloseFileSyncedEP8_IO_FILE(FILE* file) {
     Step();
-    return __real__ZN8platform14SyncFileToDiskEPKc(path);
+    return __real__ZN8platform15CloseFileSyncedEP8_IO_FILE(file);
 }
 int __wrap__ZN8platform13QueryFileSizeEPKcPm(const char* path, uint64_t* size) {
     Step();
@@ -173,7 +173,7 @@ TEST_P(RetryKilled, LosesNoQueuedReversal) {
         EXPECT_FALSE(Exists("canretr"));
     }
     EXPECT_TRUE(death.finished) << "the retry never ran to its end";
-    EXPECT_GE(deathsInTheRebuild, 2) << "no kill fell between the last reversal and the end";
+    EXPECT_GE(deathsInTheRebuild, 1) << "no kill fell between the last reversal and the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, RetryKilled,

@@ -2,6 +2,8 @@
 // payment library of the test's own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -284,6 +286,17 @@ TEST_F(Journal, LeftoverOfAnEarlierRetryIsNotMixedIn) {
     EXPECT_EQ(1u, FakeRequests().size());
     EXPECT_TRUE(BytesEqual(kSaleA, Read("canretr")));
     EXPECT_FALSE(Exists("canretrb"));
+}
+
+// A folder where the new queue belongs: it cannot be written, as on a failing disk.
+TEST_F(Journal, RetryThatCannotWriteTheNewQueueKeepsTheOldOneWhole) {
+    ASSERT_EQ(0, ::mkdir(workspace.Path("work/canretrb").c_str(), 0755));
+    Write("canretr", kSaleA + kSaleB);
+    SetFakeAnswers({{0, "000", ""}, {0, "05", ""}});
+    UserAuthIntShort record = ZeroRequest();
+    RetryFailedReversals(&record);
+    EXPECT_EQ(2u, FakeRequests().size());
+    EXPECT_TRUE(BytesEqual(kSaleA + kSaleB, Read("canretr"))) << "the reversal that went through is sent again next time";
 }
 
 }  // namespace

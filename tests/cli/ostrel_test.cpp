@@ -189,16 +189,26 @@ struct ExchangeCase {
     std::string stored;
     bool present;
     std::string outputFile;  // relative to the workspace
+    // When not 0, "<exchange>" is a folder in it whose full path has this many characters.
+    std::size_t folderLength = 0;
+    bool diagnosticFiles = true;
 };
 
 class OstrelExchangePath : public OstrelRun, public ::testing::WithParamInterface<ExchangeCase> {};
 
 TEST_P(OstrelExchangePath, DecidesWhereTheResultsGo) {
     const ExchangeCase& c = GetParam();
+    std::string exchange = "exchange";
+    if (c.folderLength != 0) {
+        exchange += "/" + std::string(c.folderLength - workspace.Path("exchange/").size(), 'd');
+        workspace.WriteFile(exchange + "/keep", "");
+    }
     std::string stored = c.stored;
     if (std::size_t at = stored.find("<exchange>"); at != std::string::npos) {
-        stored.replace(at, 10, workspace.Path("exchange"));
+        stored.replace(at, 10, workspace.Path(exchange));
     }
+    std::string outputFile = c.outputFile;
+    if (outputFile.rfind("exchange/", 0) == 0) outputFile.replace(0, 8, exchange);
     std::string valueFile = workspace.RegistryValueFile("software\\Valto\\Drovik Auth Library", "ExchangePath");
     if (c.present) {
         workspace.WriteFile(valueFile, stored);
@@ -208,11 +218,11 @@ TEST_P(OstrelExchangePath, DecidesWhereTheResultsGo) {
     ProcessResult result = Run({"/o1", "/a221", "/debug"});
 
     EXPECT_EQ(0, result.exitCode);
-    EXPECT_TRUE(workspace.Exists(c.outputFile)) << c.outputFile;
-    std::string folder = c.outputFile.substr(0, c.outputFile.rfind('/') + 1);
-    EXPECT_TRUE(workspace.Exists(folder + "output_ex.dat"));
-    EXPECT_TRUE(workspace.Exists(folder + "output_ex.dmp"));
-    EXPECT_TRUE(workspace.Exists(folder + "output_ex.txt"));
+    EXPECT_TRUE(workspace.Exists(outputFile)) << outputFile;
+    std::string folder = outputFile.substr(0, outputFile.rfind('/') + 1);
+    EXPECT_EQ(c.diagnosticFiles, workspace.Exists(folder + "output_ex.dat"));
+    EXPECT_EQ(c.diagnosticFiles, workspace.Exists(folder + "output_ex.dmp"));
+    EXPECT_EQ(c.diagnosticFiles, workspace.Exists(folder + "output_ex.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,7 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ExchangeCase{"ValueOfNoBytesReadsAsEmpty", "", true, "work/output.dat"},
                       ExchangeCase{"MissingValueMeansBareNames", "", false, "work/output.dat"},
                       ExchangeCase{"ValueTooLongForTheBufferIsNotRead", std::string(300, 'x') + '\0', true,
-                                   "work/output.dat"}),
+                                   "work/output.dat"},
+                      // 248 + "\\output.dat" fits the 259 characters of a path, + "\\output_ex.dat" does not.
+                      ExchangeCase{"FolderOf248CharactersGetsOutputDatOnly", std::string("<exchange>\0", 11), true,
+                                   "exchange/output.dat", 248, false}),
     [](const ::testing::TestParamInfo<ExchangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OstrelRun, ExchangeFolderTooLongForThePathsWritesNoResultFiles) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "child_process.h"
 #include "platform/file.h"
 #include "temp_folder.h"
 
@@ -270,7 +271,6 @@ TEST(File, BackslashSeparatesFolders) {
     uint64_t size = 0;
     EXPECT_EQ(0, platform::QueryFileSize(WithBackslashes(folder.Path("note.txt")).c_str(), &size));
     EXPECT_EQ(3u, size);
-    EXPECT_EQ(0, platform::SyncFileToDisk(WithBackslashes(folder.Path("note.txt")).c_str()));
     EXPECT_EQ(0, platform::MoveFileOver(WithBackslashes(folder.Path("note.txt")).c_str(),
                                         WithBackslashes(folder.Path("moved.txt")).c_str()));
     EXPECT_EQ(0, platform::RemoveFile(WithBackslashes(folder.Path("moved.txt")).c_str()));
@@ -341,12 +341,52 @@ TEST(File, MoveFileOverReplacesTheTarget) {
     EXPECT_EQ("new", ReadBytes(folder.Path("result.dat")));
 }
 
-TEST(File, SyncFileToDiskNeedsAnExistingFile) {
+TEST(File, CloseFileSyncedLeavesEveryByteWrittenInTheFile) {
     TempFolder folder;
-    WriteBytes(folder.Path("a.txt"), "a");
-    EXPECT_EQ(0, platform::SyncFileToDisk(folder.Path("a.txt").c_str()));
-    EXPECT_EQ(-1, platform::SyncFileToDisk(folder.Path("missing.txt").c_str()));
-    EXPECT_FALSE(Exists(folder.Path("missing.txt")));
+    WriteBytes(folder.Path("kept.txt"), "kept\r\n");
+    const struct {
+        const char* name;
+        const char* mode;
+        std::string before;
+        std::string after;
+    } cases[] = {{"new.txt", "w", "", "a\r\nb\r\n"},
+                 {"new.dat", "wb", "", "a\nb\n"},
+                 {"kept.txt", "a", "kept\r\n", "kept\r\na\r\nb\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        FILE* file = platform::OpenFile(folder.Path(c.name).c_str(), c.mode);
+        ASSERT_NE(nullptr, file);
+        fputs("a\nb\n", file);
+        EXPECT_EQ(c.before, ReadBytes(folder.Path(c.name))) << "still in the stream's buffer";
+        EXPECT_EQ(0, platform::CloseFileSynced(file));
+        EXPECT_EQ(c.after, ReadBytes(folder.Path(c.name)));
+    }
+}
+
+TEST(File, CloseFileSyncedNeedsNoRightToOpenTheFileAgain) {
+    TempFolder folder;
+    chmod(folder.path().c_str(), 0777);
+    const std::string path = folder.Path("queue.txt");
+    ChildOutcome outcome = RunUnprivileged([&path] {
+        umask(0222);
+        FILE* file = platform::OpenFile(path.c_str(), "w");
+        if (file == nullptr || platform::OpenFile(path.c_str(), "a") != nullptr) return 2;
+        fputs("record\n", file);
+        return platform::CloseFileSynced(file) == 0 ? 0 : 1;
+    });
+    if (outcome.exitCode == kCannotDropPrivileges) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(0, outcome.exitCode) << "2: the file was not read-only to its maker";
+    EXPECT_EQ("record\r\n", ReadBytes(path));
+}
+
+TEST(File, CloseFileSyncedFailsWhenTheBytesDoNotReachTheFile) {
+    for (const char* mode : {"w", "wb"}) {
+        SCOPED_TRACE(mode);
+        FILE* file = platform::OpenFile("/dev/full", mode);
+        ASSERT_NE(nullptr, file);
+        fputs("record\n", file);
+        EXPECT_EQ(-1, platform::CloseFileSynced(file));
+    }
 }
 
 TEST(File, QueryFileSizeGivesTheBytesOnDisk) {
