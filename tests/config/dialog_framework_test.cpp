@@ -7,6 +7,7 @@
 
 #include "platform/dialog/framework.h"
 #include "platform/dialog/posix/dialog_units.h"
+#include "platform/dialog/posix/frame_hints.h"
 #include "platform/dialog/posix/resources.h"
 
 namespace {
@@ -151,6 +152,33 @@ TEST(DialogUnits, QuarterAverageWidthAcrossEighthHeightDown) {
     EXPECT_EQ(397, HorizontalPixels(227, units));
     EXPECT_EQ(14, VerticalPixels(8, units));
     EXPECT_EQ(294, VerticalPixels(168, units));
+}
+
+// ---- Frame hints -------------------------------------------------------------------
+
+struct FrameCase {
+    const char* name;
+    DWORD style;
+    unsigned long functions;    // Motif: 2 resize, 4 move, 8 minimize, 16 maximize, 32 close
+    unsigned long decorations;  // Motif: 2 border, 4 resize handles, 8 title, 16 menu, 32 minimize, 64 maximize
+};
+
+TEST(FrameHints, OfferWhatTheStyleGivesAndNothingElse) {
+    const DWORD modalDialog = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SHELLFONT;
+    const FrameCase cases[] = {
+        {"fixed dialog with a system menu", modalDialog, 4 | 32, 2 | 8 | 16},
+        {"with a minimize box", modalDialog | WS_MINIMIZEBOX, 4 | 8 | 32, 2 | 8 | 16 | 32},
+        {"with a maximize box", modalDialog | WS_MAXIMIZEBOX, 4 | 16 | 32, 2 | 8 | 16 | 64},
+        {"with a sizing border", modalDialog | WS_THICKFRAME, 2 | 4 | 32, 2 | 4 | 8 | 16},
+        {"without a system menu", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 4, 2 | 8},
+        {"without a caption", WS_POPUP | WS_BORDER, 4, 2},
+    };
+    for (const FrameCase& c : cases) {
+        MotifHints hints = MotifHintsOfStyle(c.style);
+        EXPECT_EQ(3u, hints.flags) << c.name << ": functions and decorations are both given";
+        EXPECT_EQ(c.functions, hints.functions) << c.name;
+        EXPECT_EQ(c.decorations, hints.decorations) << c.name;
+    }
 }
 
 // ---- File filters ------------------------------------------------------------------

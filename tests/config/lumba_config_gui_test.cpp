@@ -27,7 +27,7 @@
 #include "common/library_settings.h"
 #include "config/resource.h"
 #include "platform/dialog/posix/resources.h"
-#include "tests/config/x11_close_request.h"
+#include "tests/config/x11_window.h"
 #include "tests/support/test_support.h"
 
 using namespace test_support;
@@ -522,6 +522,20 @@ TEST_F(LumbaConfigOnScreen, RefusedSaveShowsTheSystemTextAndKeepsTheDialog) {
             EXPECT_EQ("C:\\work", line["text"]);
         }
     }
+    WaitForExit();
+}
+
+TEST_F(LumbaConfigOnScreen, FrameOffersNeitherMinimizeNorMaximize) {
+    workspace.SetLibrarySetting("WorkPath", "C:\\work");
+    StartProgram();
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+
+    // Motif hints: functions and decorations given; move and close; border, title and menu.
+    EXPECT_EQ((std::vector<long>{1 | 2, 4 | 32, 2 | 8 | 16, 0, 0}),
+              MotifHints(display.Name(), std::stoul(dialog->window)));
+    Keys(dialog->window, {"Escape"});
+    ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
     WaitForExit();
 }
 

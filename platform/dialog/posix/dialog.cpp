@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "platform/dialog/framework.h"
+#include "platform/dialog/posix/frame_hints.h"
 #include "platform/dialog/posix/resources.h"
 #include "platform/dialog/posix/trace.h"
 #include "platform/dialog/posix/window.h"
@@ -249,6 +250,16 @@ void StaticText::draw() {
     fl_draw_shortcut = shortcut;
 }
 
+// FLTK's own hints offer a fixed-size window's minimize; the style decides instead.
+void SetFrameStyle(Fl_Window* window, DWORD style) {
+    MotifHints hints = MotifHintsOfStyle(style);
+    long property[] = {static_cast<long>(hints.flags), static_cast<long>(hints.functions),
+                       static_cast<long>(hints.decorations), hints.inputMode, static_cast<long>(hints.status)};
+    Atom motifHints = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(fl_display, fl_xid(window), motifHints, motifHints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(property), 5);
+}
+
 void CentreWindow(Fl_Window* window, HWND owner) {
     int x = (Fl::w() - window->w()) / 2;
     int y = (Fl::h() - window->h()) / 2;
@@ -292,6 +303,7 @@ INT_PTR CDialog::DoModal() {
     if (!window.ended) {
         CentreWindow(frame, owner != nullptr ? owner->GetSafeHwnd() : nullptr);
         frame->show();
+        SetFrameStyle(frame, dialogTemplate->style);
         frame->wait_for_expose();
         if (focusFirst) {
             for (const Window::Control& control : window.controls) {

@@ -128,6 +128,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
     CentreWindow(&box, owner);
     box.show();
+    SetFrameStyle(&box, WS_POPUP | WS_CAPTION | WS_SYSMENU);
     box.wait_for_expose();
     ok->take_focus();
     if (dialog_trace::Enabled()) {

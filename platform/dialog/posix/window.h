@@ -83,6 +83,10 @@ private:
     bool prefix_;
 };
 
+// Tells the window manager, once the window is shown, what its frame offers: the
+// functions and decorations that `style` (WS_SYSMENU, WS_MINIMIZEBOX, ...) gives it.
+void SetFrameStyle(Fl_Window* window, DWORD style);
+
 // Where to put a window of this size: centred over the owner's window when it is shown,
 // else on the screen.
 void CentreWindow(Fl_Window* window, HWND owner);
