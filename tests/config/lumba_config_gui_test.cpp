@@ -539,6 +539,97 @@ TEST_F(LumbaConfigOnScreen, FrameOffersNeitherMinimizeNorMaximize) {
     WaitForExit();
 }
 
+// ---- The default button ------------------------------------------------------------
+
+constexpr unsigned long kDefaultBorderColour = 0x0078D7;  // the selection blue
+
+struct FocusCase {
+    const char* name;
+    std::function<void(LumbaConfigOnScreen&, const ShownDialog&)> focus;
+    int drawnAsDefault;
+    // Returns the end of the dialog where pressing the button ended it.
+    std::function<std::optional<TraceLine>(LumbaConfigOnScreen&)> expectEnterPressedIt;
+};
+
+void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.name; }
+
+class DefaultButtonOnScreen : public LumbaConfigOnScreen, public ::testing::WithParamInterface<FocusCase> {
+public:
+    // The push buttons whose left edge shows the default border.
+    std::vector<int> ButtonsDrawnAsDefault(const ShownDialog& dialog) {
+        std::vector<int> drawn;
+        for (const Control& control : dialog.controls) {
+            if (control.className != "Button") continue;
+            std::optional<unsigned long> edge =
+                PixelColour(display.Name(), std::stoul(dialog.window), control.x, control.y + control.h / 2);
+            if (edge == kDefaultBorderColour) drawn.push_back(control.id);
+        }
+        return drawn;
+    }
+};
+
+TEST_P(DefaultButtonOnScreen, FollowsTheFocusAndEnterPressesTheButtonDrawnSo) {
+    workspace.SetLibrarySetting("LocationPath", workspace.Path("no such folder/drovik.dll"));
+    StartProgram();
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+    const FocusCase& c = GetParam();
+
+    c.focus(*this, *dialog);
+    std::vector<int> drawn;
+    const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
+    do {
+        drawn = ButtonsDrawnAsDefault(*dialog);
+        if (drawn == std::vector<int>{c.drawnAsDefault}) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < deadline);
+    EXPECT_EQ(std::vector<int>{c.drawnAsDefault}, drawn);
+
+    Keys(dialog->window, {"Return"});
+    std::optional<TraceLine> end = c.expectEnterPressedIt(*this);
+    if (!end) {
+        Keys(dialog->window, {"Escape"});
+        end = WaitForEnd(IDD_CONFIG_DIALOG);
+    }
+    ASSERT_TRUE(end);
+    WaitForExit();
+}
+
+std::optional<TraceLine> ExpectBox(LumbaConfigOnScreen& test, const std::string& caption) {
+    std::optional<TraceLine> box = test.WaitForBox();
+    if (box) {
+        EXPECT_EQ(caption, (*box)["caption"]);
+        test.Keys((*box)["window"], {"Return"});
+    }
+    return std::nullopt;
+}
+
+const FocusCase kFocusCases[] = {
+    {"ExitButtonFocused", [](LumbaConfigOnScreen& test, const ShownDialog& dialog) { test.Keys(dialog.window, {"Tab"}); },
+     IDCANCEL,
+     [](LumbaConfigOnScreen& test) {
+         std::optional<TraceLine> end = test.WaitForEnd(IDD_CONFIG_DIALOG);
+         if (end) {
+             EXPECT_EQ(IDCANCEL, end->Number("result"));
+         }
+         return end;
+     }},
+    {"EditBoxFocused",
+     [](LumbaConfigOnScreen& test, const ShownDialog& dialog) { test.ClickControl(dialog, IDC_INI_PATH); }, IDC_SAVE,
+     [](LumbaConfigOnScreen& test) { return ExpectBox(test, "OK"); }},
+    {"AdminMenuButtonFocused",
+     [](LumbaConfigOnScreen& test, const ShownDialog& dialog) {
+         test.ClickControl(dialog, IDC_EXCHANGE_PATH);
+         test.Keys(dialog.window, {"Tab", "Tab"});
+     },
+     IDC_ADMIN_MENU, [](LumbaConfigOnScreen& test) { return ExpectBox(test, "Adm menu run"); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(With, DefaultButtonOnScreen, ::testing::ValuesIn(kFocusCases),
+                         [](const ::testing::TestParamInfo<FocusCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // ---- Leaving -----------------------------------------------------------------------
 
 struct LeavingCase {

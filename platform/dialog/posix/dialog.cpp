@@ -197,19 +197,27 @@ DialogFont SelectDialogFont(int pointSize) {
 
 PushButton::PushButton(int x, int y, int w, int h, bool isDefault) : Fl_Button(x, y, w, h), isDefault_(isDefault) {}
 
+// As in a Windows dialog: the push button that has the focus is the default one; while
+// no push button of the window has it, the template's default button is.
+bool PushButton::IsDefaultNow() const {
+    if (Fl::focus() == this) return true;
+    auto* focused = dynamic_cast<PushButton*>(Fl::focus());
+    return isDefault_ && (focused == nullptr || focused->window() != window());
+}
+
 int PushButton::handle(int event) {
     switch (event) {
         case FL_PUSH:
             if (Fl::event_button() != FL_LEFT_MOUSE) return 0;
             break;
-        case FL_KEYBOARD:
-            if (Fl::focus() == this && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
-                do_callback();
-                return 1;
-            }
+        case FL_FOCUS:
+        case FL_UNFOCUS:
+            // The default border moves with the focus.
+            if (Fl_Window* frame = window()) frame->redraw();
             break;
+        case FL_KEYBOARD:
         case FL_SHORTCUT:
-            if (isDefault_ && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+            if (IsDefaultNow() && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
                 do_callback();
                 return 1;
             }
@@ -222,7 +230,7 @@ int PushButton::handle(int event) {
 
 void PushButton::draw() {
     Fl_Button::draw();
-    if (isDefault_) {
+    if (IsDefaultNow()) {
         fl_color(FL_SELECTION_COLOR);
         fl_rect(x(), y(), w(), h());
     }

@@ -57,8 +57,9 @@ struct DialogFont {
 };
 DialogFont SelectDialogFont(int pointSize);
 
-// A push button as Windows has it: the left mouse button or Space presses it, Enter
-// too while it has the focus; the default button also takes Enter from anywhere.
+// A push button as Windows has it: the left mouse button or Space presses it; Enter
+// presses the button drawn as the default one, which is the focused push button or,
+// while the focus is elsewhere, the template's default button (`isDefault`).
 class PushButton : public Fl_Button {
 public:
     PushButton(int x, int y, int w, int h, bool isDefault);
@@ -66,6 +67,8 @@ public:
     void draw() override;
 
 private:
+    bool IsDefaultNow() const;
+
     bool isDefault_;
 };
 
