@@ -9,6 +9,7 @@
 #include "platform/dialog/posix/dialog_units.h"
 #include "platform/dialog/posix/frame_hints.h"
 #include "platform/dialog/posix/resources.h"
+#include "platform/dialog/posix/text_wrap.h"
 
 namespace {
 
@@ -179,6 +180,48 @@ TEST(FrameHints, OfferWhatTheStyleGivesAndNothingElse) {
         EXPECT_EQ(c.functions, hints.functions) << c.name;
         EXPECT_EQ(c.decorations, hints.decorations) << c.name;
     }
+}
+
+// ---- Message-box text --------------------------------------------------------------
+
+int OnePixelPerByte(const std::string& text) { return static_cast<int>(text.size()); }
+
+struct WrapCase {
+    const char* name;
+    std::string text;
+    int maxWidth;
+    std::vector<std::string> lines;
+};
+
+TEST(MessageBoxText, BreaksAtBlanksAndInsideWordsTooLongForALine) {
+    const WrapCase cases[] = {
+        {"fits", "short text", 20, {"short text"}},
+        {"exactly fits", "0123456789", 10, {"0123456789"}},
+        {"at the last blank that fits", "one two three", 8, {"one two", "three"}},
+        {"the blank at the break is not shown", "aaa bbb ", 3, {"aaa", "bbb"}},
+        {"a long word is broken", "abcdefghij", 4, {"abcd", "efgh", "ij"}},
+        {"a long path after words", "Cannot load dll /a/very/long/path", 12,
+         {"Cannot load", "dll", "/a/very/long", "/path"}},
+        {"line breaks stay, empty lines too", "a\n\nb", 10, {"a", "", "b"}},
+        {"one character per line at least", "abc", 0, {"a", "b", "c"}},
+        {"not inside a UTF-8 sequence", "\xC3\xA4\xC3\xB6\xC3\xBC", 3, {"\xC3\xA4", "\xC3\xB6", "\xC3\xBC"}},
+        {"empty", "", 10, {""}},
+    };
+    for (const WrapCase& c : cases) EXPECT_EQ(c.lines, WrapText(c.text, c.maxWidth, OnePixelPerByte)) << c.name;
+}
+
+TEST(MessageBoxText, MeasuresNoPieceMuchLongerThanALine) {
+    // X measures text in 16 bits: a whole long path measured at once wraps around.
+    const std::string path = "C:\\" + std::string(20000, 'x') + "\\drovik.dll";
+    std::size_t longestMeasured = 0;
+    std::vector<std::string> lines = WrapText("Cannot load dll " + path, 100, [&](const std::string& piece) {
+        longestMeasured = std::max(longestMeasured, piece.size());
+        return OnePixelPerByte(piece);
+    });
+    EXPECT_LE(longestMeasured, 101u);
+    std::string joined;
+    for (const std::string& line : lines) joined += line;
+    EXPECT_EQ("Cannot load dll" + path, joined);
 }
 
 // ---- File filters ------------------------------------------------------------------

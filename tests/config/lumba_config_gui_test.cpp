@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -798,6 +799,123 @@ TEST_F(LumbaConfigOnScreen, AdminMenuWithALibraryThatDoesNotLoadShowsTheError) {
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
     WaitForExit();
 }
+
+// ---- Message boxes -----------------------------------------------------------------
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// "x,y,w,h"
+Rect ParseRect(const std::string& text) {
+    Rect rect;
+    sscanf(text.c_str(), "%d,%d,%d,%d", &rect.x, &rect.y, &rect.w, &rect.h);
+    return rect;
+}
+
+std::string WithoutBlanksAndBreaks(std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }), text.end());
+    return text;
+}
+
+// "Cannot run adm menu: Cannot load dll " and a path of about `length` characters.
+std::string AdminMenuErrorWithAPathOf(std::size_t length) {
+    std::string path = "/home/cashier";
+    while (path.size() + 11 < length) path += "/long-folder-name-" + std::to_string(path.size());
+    return "Cannot run adm menu: Cannot load dll " + path + "/drovik.dll";
+}
+
+struct LongTextCase {
+    const char* name;
+    std::string text;
+    bool fitsTheScreen;
+};
+
+void PrintTo(const LongTextCase& c, std::ostream* out) { *out << c.name; }
+
+// The box is shown by a process of its own on the test's display.
+class MessageBoxOnScreen : public LumbaConfigOnScreen, public ::testing::WithParamInterface<LongTextCase> {
+public:
+    void TearDown() override {
+        LumbaConfigOnScreen::TearDown();
+        if (child_ > 0) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+    }
+
+    void ShowBox(const std::string& text) {
+        const std::string displayName = display.Name();
+        const std::string trace = TracePath();
+        child_ = fork();
+        if (child_ == 0) {
+            setenv("DISPLAY", displayName.c_str(), 1);
+            setenv("DIALOG_LAYER_TRACE", trace.c_str(), 1);
+            MessageBoxA(nullptr, text.c_str(), "Adm menu run", MB_OK | MB_ICONERROR);
+            _exit(0);
+        }
+    }
+
+    bool BoxProcessEnded() {
+        const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
+        while (Clock::now() < deadline) {
+            if (waitpid(child_, nullptr, WNOHANG) == child_) {
+                child_ = 0;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    pid_t child_ = 0;
+};
+
+TEST_P(MessageBoxOnScreen, StaysOnTheScreenWithItsTextWrappedAndOkReachable) {
+    constexpr int kScreenWidth = 1024;
+    constexpr int kScreenHeight = 768;
+    const LongTextCase& c = GetParam();
+    ShowBox(c.text);
+
+    std::optional<TraceLine> box = WaitForBox();
+    ASSERT_TRUE(box);
+    Rect frame = ParseRect((*box)["frame"]);
+    Rect label = ParseRect((*box)["label"]);
+    Rect ok = ParseRect((*box)["ok"]);
+    EXPECT_GE(frame.x, 0);
+    EXPECT_GE(frame.y, 0);
+    EXPECT_LE(frame.x + frame.w, kScreenWidth);
+    EXPECT_LE(frame.y + frame.h, kScreenHeight);
+    EXPECT_LE(frame.w, kScreenWidth * 5 / 8);
+    EXPECT_LE(label.x + label.w, frame.w) << "a line is wider than the box";
+    EXPECT_TRUE(ok.x >= 0 && ok.y >= 0 && ok.x + ok.w <= frame.w && ok.y + ok.h <= frame.h) << (*box)["ok"];
+
+    const std::string lines = (*box)["lines"];
+    EXPECT_EQ(WithoutBlanksAndBreaks(c.text), WithoutBlanksAndBreaks(lines)) << "characters lost in the lines";
+    const int lineCount = static_cast<int>(std::count(lines.begin(), lines.end(), '\n')) + 1;
+    if (c.fitsTheScreen) {
+        EXPECT_GE(label.h, lineCount * kBaseUnitY) << "not every line is shown";
+    } else {
+        EXPECT_LT(label.h, lineCount * kBaseUnitY);
+    }
+
+    Keys((*box)["window"], {"Return"});
+    EXPECT_TRUE(
+        WaitFor("closed box", [](const TraceLine& line) { return line.kind == "box" && line["event"] == "closed"; }));
+    EXPECT_TRUE(BoxProcessEnded());
+}
+
+const LongTextCase kLongTextCases[] = {
+    {"PathOfAThousandCharacters", AdminMenuErrorWithAPathOf(1000), true},
+    {"PathOfFiveThousandCharacters", AdminMenuErrorWithAPathOf(5000), false},
+    {"PathTallerThanTheScreen", AdminMenuErrorWithAPathOf(40000), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(With, MessageBoxOnScreen, ::testing::ValuesIn(kLongTextCases),
+                         [](const ::testing::TestParamInfo<LongTextCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- Layout ------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Item.H>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -275,7 +276,11 @@ void CentreWindow(Fl_Window* window, HWND owner) {
         x = owner->frame->x() + (owner->frame->w() - window->w()) / 2;
         y = owner->frame->y() + (owner->frame->h() - window->h()) / 2;
     }
-    window->position(x < 0 ? 0 : x, y < 0 ? 0 : y);
+    int workX, workY, workWidth, workHeight;
+    Fl::screen_work_area(workX, workY, workWidth, workHeight, x + window->w() / 2, y + window->h() / 2);
+    x = std::max(workX, std::min(x, workX + workWidth - window->w()));
+    y = std::max(workY + kTitleBarRoom, std::min(y, workY + workHeight - window->h()));
+    window->position(x, y);
 }
 
 // ---- Dialogs -----------------------------------------------------------------------

@@ -7,10 +7,12 @@
 #include <FL/Fl_Box.H>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "platform/dialog/framework.h"
+#include "platform/dialog/posix/text_wrap.h"
 #include "platform/dialog/posix/trace.h"
 #include "platform/dialog/posix/window.h"
 
@@ -71,6 +73,22 @@ std::string DisplayedText(const std::string& text) {
     return shown;
 }
 
+// The text broken into lines that fit `maxWidth`, with the widest line's width.
+std::string WrappedText(const std::string& text, int maxWidth, const DialogFont& font, int& width, int& lineCount) {
+    fl_font(font.face, font.size);
+    auto measure = [](const std::string& piece) {
+        return static_cast<int>(std::ceil(fl_width(piece.c_str(), static_cast<int>(piece.size()))));
+    };
+    std::string wrapped;
+    width = 0;
+    lineCount = 0;
+    for (const std::string& line : WrapText(text, maxWidth, measure)) {
+        wrapped += (lineCount++ == 0 ? "" : "\n") + line;
+        width = std::max(width, measure(line));
+    }
+    return wrapped;
+}
+
 struct BoxState {
     bool closed = false;
 };
@@ -82,7 +100,6 @@ void OnClose(Fl_Widget*, void* data) { static_cast<BoxState*>(data)->closed = tr
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const std::string message = text != nullptr ? text : "";
     const std::string title = caption != nullptr ? caption : "Error";
-    const std::string shown = DisplayedText(message);
     DialogFont font = SelectDialogFont(8);
     if (CMFCVisualManager* manager = CMFCVisualManager::GetInstance()) manager->Apply();
 
@@ -90,21 +107,23 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const int iconSize = 32;
     const int buttonWidth = HorizontalPixels(50, font.units);
     const int buttonHeight = VerticalPixels(14, font.units);
-    const int maxTextWidth = std::max(280, Fl::w() / 2);
     BoxIcon icon = IconOfType(type);
+    int workX, workY, workWidth, workHeight;
+    Fl::screen_work_area(workX, workY, workWidth, workHeight);
 
-    fl_font(font.face, font.size);
-    int textWidth = 0;
-    int textHeight = 0;
-    fl_measure(shown.c_str(), textWidth, textHeight, 0);
-    if (textWidth > maxTextWidth) {
-        textWidth = maxTextWidth;
-        fl_measure(shown.c_str(), textWidth, textHeight, 0);
-    }
+    // As on Windows: no wider than 5/8 of the screen, no taller than its work area; a
+    // text taller than that is cut below, and OK stays on the screen.
     const int textX = margin + (icon != BoxIcon::kNone ? iconSize + margin : 0);
+    const int maxTextWidth = workWidth * 5 / 8 - textX - margin * 2;
+    int textWidth = 0;
+    int lineCount = 0;
+    const std::string shown = WrappedText(DisplayedText(message), maxTextWidth, font, textWidth, lineCount);
+    const int lowerHeight = buttonHeight + margin * 2;
+    const int maxTextHeight = workHeight - kTitleBarRoom - lowerHeight - margin * 2;
+    const int textHeight = std::min(lineCount, maxTextHeight / fl_height()) * fl_height();
     const int upperHeight = margin * 2 + std::max(icon != BoxIcon::kNone ? iconSize : 0, textHeight);
     const int width = std::max(textX + textWidth + margin * 2, buttonWidth + margin * 2 + 60);
-    const int height = upperHeight + buttonHeight + margin * 2;
+    const int height = upperHeight + lowerHeight;
 
     BoxState state;
     Fl_Double_Window box(width, height);
@@ -132,10 +151,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     box.wait_for_expose();
     ok->take_focus();
     if (dialog_trace::Enabled()) {
-        char line[64];
-        snprintf(line, sizeof line, " type=0x%X window=%lu", type, static_cast<unsigned long>(fl_xid(&box)));
+        char line[200];
+        snprintf(line, sizeof line, " type=0x%X window=%lu frame=%d,%d,%d,%d label=%d,%d,%d,%d ok=%d,%d,%d,%d", type,
+                 static_cast<unsigned long>(fl_xid(&box)), box.x(), box.y(), box.w(), box.h(), label->x(), label->y(),
+                 label->w(), label->h(), ok->x(), ok->y(), ok->w(), ok->h());
         dialog_trace::Line("box event=shown caption=" + dialog_trace::Quoted(title) +
-                           " text=" + dialog_trace::Quoted(message) + line);
+                           " text=" + dialog_trace::Quoted(message) + line + " lines=" + dialog_trace::Quoted(shown));
     }
     while (!state.closed && box.shown()) Fl::wait();
     box.hide();

@@ -90,6 +90,9 @@ private:
 // functions and decorations that `style` (WS_SYSMENU, WS_MINIMIZEBOX, ...) gives it.
 void SetFrameStyle(Fl_Window* window, DWORD style);
 
+// Room for the title bar that the window manager puts above a window's client area.
+constexpr int kTitleBarRoom = 32;
+
 // Where to put a window of this size: centred over the owner's window when it is shown,
-// else on the screen.
+// else on the screen, and moved into the screen's work area where it would leave it.
 void CentreWindow(Fl_Window* window, HWND owner);
