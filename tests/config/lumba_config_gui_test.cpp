@@ -364,6 +364,35 @@ public:
         if (!text.empty()) Xdotool({"type", "--delay", "5", text});
     }
 
+    // Under load a click that comes while the last picker's window is still going away
+    // can be lost; click again rather than wait for nothing.
+    std::optional<TraceLine> OpenPicker(const ShownDialog& dialog, int button) {
+        auto pickerShown = [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "shown"; };
+        std::optional<TraceLine> picker;
+        for (int attempt = 0; attempt < 5 && !picker; ++attempt) {
+            ClickControl(dialog, button);
+            picker = Poll(pickerShown, 3);
+        }
+        return picker;
+    }
+
+    // The desktop's chooser or FLTK's: either is a window of that title that takes the key.
+    std::optional<TraceLine> EndPicker(const std::string& title, const std::string& key) {
+        ProcessResult found =
+            RunProcess("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"},
+                       {{"DISPLAY", display.Name()}}, workspace.Root(), 10);
+        EXPECT_EQ(0, found.exitCode) << "no picker window";
+        if (found.exitCode != 0) return std::nullopt;
+        std::string window = found.out.substr(0, found.out.find('\n'));
+        auto pickerEnded = [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "ended"; };
+        std::optional<TraceLine> end;
+        for (int attempt = 0; attempt < 5 && !end; ++attempt) {
+            Keys(window, {key});
+            end = Poll(pickerEnded, 3);
+        }
+        return end;
+    }
+
     std::string SavedValue(const std::string& name) const {
         return workspace.ReadFile(workspace.RegistryValueFile(kLibrarySettingsKey, name));
     }
@@ -703,33 +732,16 @@ TEST_P(BrowseButtonOnScreen, OpensItsPickerOnItsBoxAndCancelKeepsTheBox) {
     {
         const BrowseButton& browse = GetParam();
         SCOPED_TRACE(std::string(browse.kind) + " picker of " + std::to_string(browse.edit));
-        // Under load a click that comes while the last picker's window is still going
-        // away can be lost; click again rather than wait for nothing.
-        auto pickerShown = [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "shown"; };
-        std::optional<TraceLine> picker;
-        for (int attempt = 0; attempt < 5 && !picker; ++attempt) {
-            ClickControl(*dialog, browse.button);
-            picker = Poll(pickerShown, 3);
-        }
+        std::optional<TraceLine> picker = OpenPicker(*dialog, browse.button);
         ASSERT_TRUE(picker) << "no picker; the trace:\n" << TraceText();
         EXPECT_EQ(browse.kind, (*picker)["kind"]);
         EXPECT_EQ(dialog->Find(browse.edit).text, (*picker)["initial"]);
         if (std::string(browse.kind) == "file") {
-            EXPECT_EQ("Library (*.dll)\t*.dll", (*picker)["filter"]);
+            // FLTK adds "(*.dll)" to the name: the picker shows "Library (*.dll)".
+            EXPECT_EQ("Library \t*.dll", (*picker)["filter"]);
         }
 
-        // The desktop's chooser or FLTK's: either is a window of that title that Escape cancels.
-        ProcessResult found = RunProcess(
-            "xdotool", {"search", "--sync", "--onlyvisible", "--name", std::string("^") + browse.title + "$"},
-            {{"DISPLAY", display.Name()}}, workspace.Root(), 10);
-        ASSERT_EQ(0, found.exitCode) << "no picker window";
-        std::string window = found.out.substr(0, found.out.find('\n'));
-        auto pickerEnded = [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "ended"; };
-        std::optional<TraceLine> end;
-        for (int attempt = 0; attempt < 5 && !end; ++attempt) {
-            Keys(window, {"Escape"});
-            end = Poll(pickerEnded, 3);
-        }
+        std::optional<TraceLine> end = EndPicker(browse.title, "Escape");
         ASSERT_TRUE(end) << "the picker did not end; the trace:\n" << TraceText();
         EXPECT_EQ(IDCANCEL, end->Number("result"));
     }
@@ -752,6 +764,27 @@ INSTANTIATE_TEST_SUITE_P(
                       BrowseButton{IDC_BROWSE_WORK, IDC_WORK_PATH, "folder", "Select Folder"},
                       BrowseButton{IDC_BROWSE_EXCHANGE, IDC_EXCHANGE_PATH, "folder", "Select Folder"}),
     [](const ::testing::TestParamInfo<BrowseButton>& info) { return "Button" + std::to_string(info.param.button); });
+
+TEST_F(LumbaConfigOnScreen, LibraryPickerStartsOnTheFileInItsBox) {
+    // Not the first file of its folder, which a picker's list shows first anyway.
+    workspace.WriteFile("libraries/another.dll", "");
+    workspace.WriteFile("libraries/drovik.dll", "");
+    const std::string library = workspace.Path("libraries/drovik.dll");
+    workspace.SetLibrarySetting("LocationPath", library);
+    StartProgram();
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+
+    ASSERT_TRUE(OpenPicker(*dialog, IDC_BROWSE_MODULE)) << "no picker; the trace:\n" << TraceText();
+    std::optional<TraceLine> end = EndPicker("Open", "Return");
+    ASSERT_TRUE(end) << "the picker did not end; the trace:\n" << TraceText();
+    EXPECT_EQ(IDOK, end->Number("result"));
+    EXPECT_EQ(library, (*end)["path"]);
+
+    Keys(dialog->window, {"Escape"});
+    ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
+    WaitForExit();
+}
 
 // ---- Administration menu -----------------------------------------------------------
 
