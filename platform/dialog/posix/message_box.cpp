@@ -73,20 +73,48 @@ std::string DisplayedText(const std::string& text) {
     return shown;
 }
 
-// The text broken into lines that fit `maxWidth`, with the widest line's width.
-std::string WrappedText(const std::string& text, int maxWidth, const DialogFont& font, int& width, int& lineCount) {
+constexpr int kMargin = 12;
+constexpr int kIconSize = 32;
+
+// Where a box puts its text and OK, in pixels of its client area.
+struct BoxLayout {
+    std::string lines;  // the text broken into lines that fit
+    int textX, textY, textWidth, textHeight;
+    int upperHeight;  // the white part, above OK
+    int okX, okY, okWidth, okHeight;
+    int width, height;
+};
+
+// As on Windows: no wider than 5/8 of the screen, no taller than its work area; a text
+// taller than that is cut after its last whole line that fits, and OK stays on the screen.
+BoxLayout LayOutBox(const std::string& text, bool withIcon, const DialogFont& font) {
+    int workX, workY, workWidth, workHeight;
+    Fl::screen_work_area(workX, workY, workWidth, workHeight);
+    BoxLayout layout{};
+    layout.okWidth = HorizontalPixels(50, font.units);
+    layout.okHeight = VerticalPixels(14, font.units);
+    layout.textX = kMargin + (withIcon ? kIconSize + kMargin : 0);
+
     fl_font(font.face, font.size);
     auto measure = [](const std::string& piece) {
         return static_cast<int>(std::ceil(fl_width(piece.c_str(), static_cast<int>(piece.size()))));
     };
-    std::string wrapped;
-    width = 0;
-    lineCount = 0;
-    for (const std::string& line : WrapText(text, maxWidth, measure)) {
-        wrapped += (lineCount++ == 0 ? "" : "\n") + line;
-        width = std::max(width, measure(line));
+    int lineCount = 0;
+    for (const std::string& line : WrapText(text, workWidth * 5 / 8 - layout.textX - kMargin * 2, measure)) {
+        layout.lines += (lineCount++ == 0 ? "" : "\n") + line;
+        layout.textWidth = std::max(layout.textWidth, measure(line));
     }
-    return wrapped;
+
+    const int lowerHeight = layout.okHeight + kMargin * 2;
+    const int fittingLines = (workHeight - kTitleBarRoom - lowerHeight - kMargin * 2) / fl_height();
+    layout.textHeight = std::min(lineCount, fittingLines) * fl_height();
+    layout.upperHeight = kMargin * 2 + std::max(withIcon ? kIconSize : 0, layout.textHeight);
+    layout.textY = kMargin + (layout.upperHeight - 2 * kMargin - layout.textHeight) / 2;
+    layout.width = std::max(layout.textX + layout.textWidth + kMargin * 2, layout.okWidth + kMargin * 2 + 60);
+    layout.height = layout.upperHeight + lowerHeight;
+    layout.okX = layout.width - kMargin - layout.okWidth;
+    layout.okY = layout.upperHeight + kMargin;
+    return layout;
 }
 
 struct BoxState {
@@ -103,42 +131,23 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     DialogFont font = SelectDialogFont(8);
     if (CMFCVisualManager* manager = CMFCVisualManager::GetInstance()) manager->Apply();
 
-    const int margin = 12;
-    const int iconSize = 32;
-    const int buttonWidth = HorizontalPixels(50, font.units);
-    const int buttonHeight = VerticalPixels(14, font.units);
     BoxIcon icon = IconOfType(type);
-    int workX, workY, workWidth, workHeight;
-    Fl::screen_work_area(workX, workY, workWidth, workHeight);
-
-    // As on Windows: no wider than 5/8 of the screen, no taller than its work area; a
-    // text taller than that is cut below, and OK stays on the screen.
-    const int textX = margin + (icon != BoxIcon::kNone ? iconSize + margin : 0);
-    const int maxTextWidth = workWidth * 5 / 8 - textX - margin * 2;
-    int textWidth = 0;
-    int lineCount = 0;
-    const std::string shown = WrappedText(DisplayedText(message), maxTextWidth, font, textWidth, lineCount);
-    const int lowerHeight = buttonHeight + margin * 2;
-    const int maxTextHeight = workHeight - kTitleBarRoom - lowerHeight - margin * 2;
-    const int textHeight = std::min(lineCount, maxTextHeight / fl_height()) * fl_height();
-    const int upperHeight = margin * 2 + std::max(icon != BoxIcon::kNone ? iconSize : 0, textHeight);
-    const int width = std::max(textX + textWidth + margin * 2, buttonWidth + margin * 2 + 60);
-    const int height = upperHeight + lowerHeight;
+    const BoxLayout layout = LayOutBox(DisplayedText(message), icon != BoxIcon::kNone, font);
 
     BoxState state;
-    Fl_Double_Window box(width, height);
+    Fl_Double_Window box(layout.width, layout.height);
     box.copy_label(title.c_str());
     box.set_modal();
     box.callback(OnClose, &state);
-    auto* upper = new Fl_Box(0, 0, width, upperHeight);
+    auto* upper = new Fl_Box(0, 0, layout.width, layout.upperHeight);
     upper->box(FL_FLAT_BOX);
     upper->color(FL_BACKGROUND2_COLOR);
-    if (icon != BoxIcon::kNone) new BoxIconWidget(margin, margin, iconSize, icon);
-    auto* label = new StaticText(textX, margin + (upperHeight - 2 * margin - textHeight) / 2, textWidth + margin,
-                                 textHeight, shown, false);
+    if (icon != BoxIcon::kNone) new BoxIconWidget(kMargin, kMargin, kIconSize, icon);
+    auto* label = new StaticText(layout.textX, layout.textY, layout.textWidth + kMargin, layout.textHeight,
+                                 layout.lines, false);
     label->labelfont(font.face);
     label->labelsize(font.size);
-    auto* ok = new PushButton(width - margin - buttonWidth, upperHeight + margin, buttonWidth, buttonHeight, true);
+    auto* ok = new PushButton(layout.okX, layout.okY, layout.okWidth, layout.okHeight, true);
     ok->label("OK");
     ok->labelfont(font.face);
     ok->labelsize(font.size);
@@ -156,7 +165,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                  static_cast<unsigned long>(fl_xid(&box)), box.x(), box.y(), box.w(), box.h(), label->x(), label->y(),
                  label->w(), label->h(), ok->x(), ok->y(), ok->w(), ok->h());
         dialog_trace::Line("box event=shown caption=" + dialog_trace::Quoted(title) +
-                           " text=" + dialog_trace::Quoted(message) + line + " lines=" + dialog_trace::Quoted(shown));
+                           " text=" + dialog_trace::Quoted(message) + line + " lines=" + dialog_trace::Quoted(layout.lines));
     }
     while (!state.closed && box.shown()) Fl::wait();
     box.hide();
