@@ -635,8 +635,8 @@ std::optional<TraceLine> ExpectBox(LumbaConfigOnScreen& test, const std::string&
 }
 
 const FocusCase kFocusCases[] = {
-    {"ExitButtonFocused", [](LumbaConfigOnScreen& test, const ShownDialog& dialog) { test.Keys(dialog.window, {"Tab"}); },
-     IDCANCEL,
+    {"ExitButtonFocused",
+     [](LumbaConfigOnScreen& test, const ShownDialog& dialog) { test.Keys(dialog.window, {"Tab"}); }, IDCANCEL,
      [](LumbaConfigOnScreen& test) {
          std::optional<TraceLine> end = test.WaitForEnd(IDD_CONFIG_DIALOG);
          if (end) {

@@ -164,8 +164,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         snprintf(line, sizeof line, " type=0x%X window=%lu frame=%d,%d,%d,%d label=%d,%d,%d,%d ok=%d,%d,%d,%d", type,
                  static_cast<unsigned long>(fl_xid(&box)), box.x(), box.y(), box.w(), box.h(), label->x(), label->y(),
                  label->w(), label->h(), ok->x(), ok->y(), ok->w(), ok->h());
-        dialog_trace::Line("box event=shown caption=" + dialog_trace::Quoted(title) +
-                           " text=" + dialog_trace::Quoted(message) + line + " lines=" + dialog_trace::Quoted(layout.lines));
+        dialog_trace::Line("box event=shown caption=" + dialog_trace::Quoted(title) + " text=" +
+                           dialog_trace::Quoted(message) + line + " lines=" + dialog_trace::Quoted(layout.lines));
     }
     while (!state.closed && box.shown()) Fl::wait();
     box.hide();

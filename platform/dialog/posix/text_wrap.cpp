@@ -46,12 +46,11 @@ void WrapParagraph(const std::string& paragraph, int maxWidth, const std::functi
 std::vector<std::string> WrapText(const std::string& text, int maxWidth,
                                   const std::function<int(const std::string&)>& width) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); ; end = text.find('\n', start)) {
+    for (std::size_t start = 0;;) {
+        std::size_t end = text.find('\n', start);
         WrapParagraph(text.substr(start, end == std::string::npos ? std::string::npos : end - start), maxWidth, width,
                       lines);
-        if (end == std::string::npos) break;
+        if (end == std::string::npos) return lines;
         start = end + 1;
     }
-    return lines;
 }
