@@ -7,7 +7,9 @@
 
 #include "platform/dialog/framework.h"
 #include "platform/dialog/posix/dialog_units.h"
+#include "platform/dialog/posix/frame_hints.h"
 #include "platform/dialog/posix/resources.h"
+#include "platform/dialog/posix/text_wrap.h"
 
 namespace {
 
@@ -151,6 +153,75 @@ TEST(DialogUnits, QuarterAverageWidthAcrossEighthHeightDown) {
     EXPECT_EQ(397, HorizontalPixels(227, units));
     EXPECT_EQ(14, VerticalPixels(8, units));
     EXPECT_EQ(294, VerticalPixels(168, units));
+}
+
+// ---- Frame hints -------------------------------------------------------------------
+
+struct FrameCase {
+    const char* name;
+    DWORD style;
+    unsigned long functions;    // Motif: 2 resize, 4 move, 8 minimize, 16 maximize, 32 close
+    unsigned long decorations;  // Motif: 2 border, 4 resize handles, 8 title, 16 menu, 32 minimize, 64 maximize
+};
+
+TEST(FrameHints, OfferWhatTheStyleGivesAndNothingElse) {
+    const DWORD modalDialog = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SHELLFONT;
+    const FrameCase cases[] = {
+        {"fixed dialog with a system menu", modalDialog, 4 | 32, 2 | 8 | 16},
+        {"with a minimize box", modalDialog | WS_MINIMIZEBOX, 4 | 8 | 32, 2 | 8 | 16 | 32},
+        {"with a maximize box", modalDialog | WS_MAXIMIZEBOX, 4 | 16 | 32, 2 | 8 | 16 | 64},
+        {"with a sizing border", modalDialog | WS_THICKFRAME, 2 | 4 | 32, 2 | 4 | 8 | 16},
+        {"without a system menu", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 4, 2 | 8},
+        {"without a caption", WS_POPUP | WS_BORDER, 4, 2},
+    };
+    for (const FrameCase& c : cases) {
+        MotifHints hints = MotifHintsOfStyle(c.style);
+        EXPECT_EQ(3u, hints.flags) << c.name << ": functions and decorations are both given";
+        EXPECT_EQ(c.functions, hints.functions) << c.name;
+        EXPECT_EQ(c.decorations, hints.decorations) << c.name;
+    }
+}
+
+// ---- Message-box text --------------------------------------------------------------
+
+int OnePixelPerByte(const std::string& text) { return static_cast<int>(text.size()); }
+
+struct WrapCase {
+    const char* name;
+    std::string text;
+    int maxWidth;
+    std::vector<std::string> lines;
+};
+
+TEST(MessageBoxText, BreaksAtBlanksAndInsideWordsTooLongForALine) {
+    const WrapCase cases[] = {
+        {"fits", "short text", 20, {"short text"}},
+        {"exactly fits", "0123456789", 10, {"0123456789"}},
+        {"at the last blank that fits", "one two three", 8, {"one two", "three"}},
+        {"the blank at the break is not shown", "aaa bbb ", 3, {"aaa", "bbb"}},
+        {"a long word is broken", "abcdefghij", 4, {"abcd", "efgh", "ij"}},
+        {"a long path after words", "Cannot load dll /a/very/long/path", 12,
+         {"Cannot load", "dll", "/a/very/long", "/path"}},
+        {"line breaks stay, empty lines too", "a\n\nb", 10, {"a", "", "b"}},
+        {"one character per line at least", "abc", 0, {"a", "b", "c"}},
+        {"not inside a UTF-8 sequence", "\xC3\xA4\xC3\xB6\xC3\xBC", 3, {"\xC3\xA4", "\xC3\xB6", "\xC3\xBC"}},
+        {"empty", "", 10, {""}},
+    };
+    for (const WrapCase& c : cases) EXPECT_EQ(c.lines, WrapText(c.text, c.maxWidth, OnePixelPerByte)) << c.name;
+}
+
+TEST(MessageBoxText, MeasuresNoPieceMuchLongerThanALine) {
+    // X measures text in 16 bits: a whole long path measured at once wraps around.
+    const std::string path = "C:\\" + std::string(20000, 'x') + "\\drovik.dll";
+    std::size_t longestMeasured = 0;
+    std::vector<std::string> lines = WrapText("Cannot load dll " + path, 100, [&](const std::string& piece) {
+        longestMeasured = std::max(longestMeasured, piece.size());
+        return OnePixelPerByte(piece);
+    });
+    EXPECT_LE(longestMeasured, 101u);
+    std::string joined;
+    for (const std::string& line : lines) joined += line;
+    EXPECT_EQ("Cannot load dll" + path, joined);
 }
 
 // ---- File filters ------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -27,7 +28,7 @@
 #include "common/library_settings.h"
 #include "config/resource.h"
 #include "platform/dialog/posix/resources.h"
-#include "tests/config/x11_close_request.h"
+#include "tests/config/x11_window.h"
 #include "tests/support/test_support.h"
 
 using namespace test_support;
@@ -363,6 +364,35 @@ public:
         if (!text.empty()) Xdotool({"type", "--delay", "5", text});
     }
 
+    // Under load a click that comes while the last picker's window is still going away
+    // can be lost; click again rather than wait for nothing.
+    std::optional<TraceLine> OpenPicker(const ShownDialog& dialog, int button) {
+        auto pickerShown = [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "shown"; };
+        std::optional<TraceLine> picker;
+        for (int attempt = 0; attempt < 5 && !picker; ++attempt) {
+            ClickControl(dialog, button);
+            picker = Poll(pickerShown, 3);
+        }
+        return picker;
+    }
+
+    // The desktop's chooser or FLTK's: either is a window of that title that takes the key.
+    std::optional<TraceLine> EndPicker(const std::string& title, const std::string& key) {
+        ProcessResult found =
+            RunProcess("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"},
+                       {{"DISPLAY", display.Name()}}, workspace.Root(), 10);
+        EXPECT_EQ(0, found.exitCode) << "no picker window";
+        if (found.exitCode != 0) return std::nullopt;
+        std::string window = found.out.substr(0, found.out.find('\n'));
+        auto pickerEnded = [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "ended"; };
+        std::optional<TraceLine> end;
+        for (int attempt = 0; attempt < 5 && !end; ++attempt) {
+            Keys(window, {key});
+            end = Poll(pickerEnded, 3);
+        }
+        return end;
+    }
+
     std::string SavedValue(const std::string& name) const {
         return workspace.ReadFile(workspace.RegistryValueFile(kLibrarySettingsKey, name));
     }
@@ -525,6 +555,111 @@ TEST_F(LumbaConfigOnScreen, RefusedSaveShowsTheSystemTextAndKeepsTheDialog) {
     WaitForExit();
 }
 
+TEST_F(LumbaConfigOnScreen, FrameOffersNeitherMinimizeNorMaximize) {
+    workspace.SetLibrarySetting("WorkPath", "C:\\work");
+    StartProgram();
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+
+    // Motif hints: functions and decorations given; move and close; border, title and menu.
+    EXPECT_EQ((std::vector<long>{1 | 2, 4 | 32, 2 | 8 | 16, 0, 0}),
+              MotifHints(display.Name(), std::stoul(dialog->window)));
+    Keys(dialog->window, {"Escape"});
+    ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
+    WaitForExit();
+}
+
+// ---- The default button ------------------------------------------------------------
+
+constexpr unsigned long kDefaultBorderColour = 0x0078D7;  // the selection blue
+
+struct FocusCase {
+    const char* name;
+    std::function<void(LumbaConfigOnScreen&, const ShownDialog&)> focus;
+    int drawnAsDefault;
+    // Returns the end of the dialog where pressing the button ended it.
+    std::function<std::optional<TraceLine>(LumbaConfigOnScreen&)> expectEnterPressedIt;
+};
+
+void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.name; }
+
+class DefaultButtonOnScreen : public LumbaConfigOnScreen, public ::testing::WithParamInterface<FocusCase> {
+public:
+    // The push buttons whose left edge shows the default border.
+    std::vector<int> ButtonsDrawnAsDefault(const ShownDialog& dialog) {
+        std::vector<int> drawn;
+        for (const Control& control : dialog.controls) {
+            if (control.className != "Button") continue;
+            std::optional<unsigned long> edge =
+                PixelColour(display.Name(), std::stoul(dialog.window), control.x, control.y + control.h / 2);
+            if (edge == kDefaultBorderColour) drawn.push_back(control.id);
+        }
+        return drawn;
+    }
+};
+
+TEST_P(DefaultButtonOnScreen, FollowsTheFocusAndEnterPressesTheButtonDrawnSo) {
+    workspace.SetLibrarySetting("LocationPath", workspace.Path("no such folder/drovik.dll"));
+    StartProgram();
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+    const FocusCase& c = GetParam();
+
+    c.focus(*this, *dialog);
+    std::vector<int> drawn;
+    const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
+    do {
+        drawn = ButtonsDrawnAsDefault(*dialog);
+        if (drawn == std::vector<int>{c.drawnAsDefault}) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < deadline);
+    EXPECT_EQ(std::vector<int>{c.drawnAsDefault}, drawn);
+
+    Keys(dialog->window, {"Return"});
+    std::optional<TraceLine> end = c.expectEnterPressedIt(*this);
+    if (!end) {
+        Keys(dialog->window, {"Escape"});
+        end = WaitForEnd(IDD_CONFIG_DIALOG);
+    }
+    ASSERT_TRUE(end);
+    WaitForExit();
+}
+
+std::optional<TraceLine> ExpectBox(LumbaConfigOnScreen& test, const std::string& caption) {
+    std::optional<TraceLine> box = test.WaitForBox();
+    if (box) {
+        EXPECT_EQ(caption, (*box)["caption"]);
+        test.Keys((*box)["window"], {"Return"});
+    }
+    return std::nullopt;
+}
+
+const FocusCase kFocusCases[] = {
+    {"ExitButtonFocused",
+     [](LumbaConfigOnScreen& test, const ShownDialog& dialog) { test.Keys(dialog.window, {"Tab"}); }, IDCANCEL,
+     [](LumbaConfigOnScreen& test) {
+         std::optional<TraceLine> end = test.WaitForEnd(IDD_CONFIG_DIALOG);
+         if (end) {
+             EXPECT_EQ(IDCANCEL, end->Number("result"));
+         }
+         return end;
+     }},
+    {"EditBoxFocused",
+     [](LumbaConfigOnScreen& test, const ShownDialog& dialog) { test.ClickControl(dialog, IDC_INI_PATH); }, IDC_SAVE,
+     [](LumbaConfigOnScreen& test) { return ExpectBox(test, "OK"); }},
+    {"AdminMenuButtonFocused",
+     [](LumbaConfigOnScreen& test, const ShownDialog& dialog) {
+         test.ClickControl(dialog, IDC_EXCHANGE_PATH);
+         test.Keys(dialog.window, {"Tab", "Tab"});
+     },
+     IDC_ADMIN_MENU, [](LumbaConfigOnScreen& test) { return ExpectBox(test, "Adm menu run"); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(With, DefaultButtonOnScreen, ::testing::ValuesIn(kFocusCases),
+                         [](const ::testing::TestParamInfo<FocusCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // ---- Leaving -----------------------------------------------------------------------
 
 struct LeavingCase {
@@ -597,33 +732,16 @@ TEST_P(BrowseButtonOnScreen, OpensItsPickerOnItsBoxAndCancelKeepsTheBox) {
     {
         const BrowseButton& browse = GetParam();
         SCOPED_TRACE(std::string(browse.kind) + " picker of " + std::to_string(browse.edit));
-        // Under load a click that comes while the last picker's window is still going
-        // away can be lost; click again rather than wait for nothing.
-        auto pickerShown = [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "shown"; };
-        std::optional<TraceLine> picker;
-        for (int attempt = 0; attempt < 5 && !picker; ++attempt) {
-            ClickControl(*dialog, browse.button);
-            picker = Poll(pickerShown, 3);
-        }
+        std::optional<TraceLine> picker = OpenPicker(*dialog, browse.button);
         ASSERT_TRUE(picker) << "no picker; the trace:\n" << TraceText();
         EXPECT_EQ(browse.kind, (*picker)["kind"]);
         EXPECT_EQ(dialog->Find(browse.edit).text, (*picker)["initial"]);
         if (std::string(browse.kind) == "file") {
-            EXPECT_EQ("Library (*.dll)\t*.dll", (*picker)["filter"]);
+            // FLTK adds "(*.dll)" to the name: the picker shows "Library (*.dll)".
+            EXPECT_EQ("Library \t*.dll", (*picker)["filter"]);
         }
 
-        // The desktop's chooser or FLTK's: either is a window of that title that Escape cancels.
-        ProcessResult found = RunProcess(
-            "xdotool", {"search", "--sync", "--onlyvisible", "--name", std::string("^") + browse.title + "$"},
-            {{"DISPLAY", display.Name()}}, workspace.Root(), 10);
-        ASSERT_EQ(0, found.exitCode) << "no picker window";
-        std::string window = found.out.substr(0, found.out.find('\n'));
-        auto pickerEnded = [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "ended"; };
-        std::optional<TraceLine> end;
-        for (int attempt = 0; attempt < 5 && !end; ++attempt) {
-            Keys(window, {"Escape"});
-            end = Poll(pickerEnded, 3);
-        }
+        std::optional<TraceLine> end = EndPicker(browse.title, "Escape");
         ASSERT_TRUE(end) << "the picker did not end; the trace:\n" << TraceText();
         EXPECT_EQ(IDCANCEL, end->Number("result"));
     }
@@ -646,6 +764,27 @@ INSTANTIATE_TEST_SUITE_P(
                       BrowseButton{IDC_BROWSE_WORK, IDC_WORK_PATH, "folder", "Select Folder"},
                       BrowseButton{IDC_BROWSE_EXCHANGE, IDC_EXCHANGE_PATH, "folder", "Select Folder"}),
     [](const ::testing::TestParamInfo<BrowseButton>& info) { return "Button" + std::to_string(info.param.button); });
+
+TEST_F(LumbaConfigOnScreen, LibraryPickerStartsOnTheFileInItsBox) {
+    // Not the first file of its folder, which a picker's list shows first anyway.
+    workspace.WriteFile("libraries/another.dll", "");
+    workspace.WriteFile("libraries/drovik.dll", "");
+    const std::string library = workspace.Path("libraries/drovik.dll");
+    workspace.SetLibrarySetting("LocationPath", library);
+    StartProgram();
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+
+    ASSERT_TRUE(OpenPicker(*dialog, IDC_BROWSE_MODULE)) << "no picker; the trace:\n" << TraceText();
+    std::optional<TraceLine> end = EndPicker("Open", "Return");
+    ASSERT_TRUE(end) << "the picker did not end; the trace:\n" << TraceText();
+    EXPECT_EQ(IDOK, end->Number("result"));
+    EXPECT_EQ(library, (*end)["path"]);
+
+    Keys(dialog->window, {"Escape"});
+    ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
+    WaitForExit();
+}
 
 // ---- Administration menu -----------------------------------------------------------
 
@@ -693,6 +832,123 @@ TEST_F(LumbaConfigOnScreen, AdminMenuWithALibraryThatDoesNotLoadShowsTheError) {
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
     WaitForExit();
 }
+
+// ---- Message boxes -----------------------------------------------------------------
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// "x,y,w,h"
+Rect ParseRect(const std::string& text) {
+    Rect rect;
+    sscanf(text.c_str(), "%d,%d,%d,%d", &rect.x, &rect.y, &rect.w, &rect.h);
+    return rect;
+}
+
+std::string WithoutBlanksAndBreaks(std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }), text.end());
+    return text;
+}
+
+// "Cannot run adm menu: Cannot load dll " and a path of about `length` characters.
+std::string AdminMenuErrorWithAPathOf(std::size_t length) {
+    std::string path = "/home/cashier";
+    while (path.size() + 11 < length) path += "/long-folder-name-" + std::to_string(path.size());
+    return "Cannot run adm menu: Cannot load dll " + path + "/drovik.dll";
+}
+
+struct LongTextCase {
+    const char* name;
+    std::string text;
+    bool fitsTheScreen;
+};
+
+void PrintTo(const LongTextCase& c, std::ostream* out) { *out << c.name; }
+
+// The box is shown by a process of its own on the test's display.
+class MessageBoxOnScreen : public LumbaConfigOnScreen, public ::testing::WithParamInterface<LongTextCase> {
+public:
+    void TearDown() override {
+        LumbaConfigOnScreen::TearDown();
+        if (child_ > 0) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+    }
+
+    void ShowBox(const std::string& text) {
+        const std::string displayName = display.Name();
+        const std::string trace = TracePath();
+        child_ = fork();
+        if (child_ == 0) {
+            setenv("DISPLAY", displayName.c_str(), 1);
+            setenv("DIALOG_LAYER_TRACE", trace.c_str(), 1);
+            MessageBoxA(nullptr, text.c_str(), "Adm menu run", MB_OK | MB_ICONERROR);
+            _exit(0);
+        }
+    }
+
+    bool BoxProcessEnded() {
+        const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
+        while (Clock::now() < deadline) {
+            if (waitpid(child_, nullptr, WNOHANG) == child_) {
+                child_ = 0;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    pid_t child_ = 0;
+};
+
+TEST_P(MessageBoxOnScreen, StaysOnTheScreenWithItsTextWrappedAndOkReachable) {
+    constexpr int kScreenWidth = 1024;
+    constexpr int kScreenHeight = 768;
+    const LongTextCase& c = GetParam();
+    ShowBox(c.text);
+
+    std::optional<TraceLine> box = WaitForBox();
+    ASSERT_TRUE(box);
+    Rect frame = ParseRect((*box)["frame"]);
+    Rect label = ParseRect((*box)["label"]);
+    Rect ok = ParseRect((*box)["ok"]);
+    EXPECT_GE(frame.x, 0);
+    EXPECT_GE(frame.y, 0);
+    EXPECT_LE(frame.x + frame.w, kScreenWidth);
+    EXPECT_LE(frame.y + frame.h, kScreenHeight);
+    EXPECT_LE(frame.w, kScreenWidth * 5 / 8);
+    EXPECT_LE(label.x + label.w, frame.w) << "a line is wider than the box";
+    EXPECT_TRUE(ok.x >= 0 && ok.y >= 0 && ok.x + ok.w <= frame.w && ok.y + ok.h <= frame.h) << (*box)["ok"];
+
+    const std::string lines = (*box)["lines"];
+    EXPECT_EQ(WithoutBlanksAndBreaks(c.text), WithoutBlanksAndBreaks(lines)) << "characters lost in the lines";
+    const int lineCount = static_cast<int>(std::count(lines.begin(), lines.end(), '\n')) + 1;
+    if (c.fitsTheScreen) {
+        EXPECT_GE(label.h, lineCount * kBaseUnitY) << "not every line is shown";
+    } else {
+        EXPECT_LT(label.h, lineCount * kBaseUnitY);
+    }
+
+    Keys((*box)["window"], {"Return"});
+    EXPECT_TRUE(
+        WaitFor("closed box", [](const TraceLine& line) { return line.kind == "box" && line["event"] == "closed"; }));
+    EXPECT_TRUE(BoxProcessEnded());
+}
+
+const LongTextCase kLongTextCases[] = {
+    {"PathOfAThousandCharacters", AdminMenuErrorWithAPathOf(1000), true},
+    {"PathOfFiveThousandCharacters", AdminMenuErrorWithAPathOf(5000), false},
+    {"PathTallerThanTheScreen", AdminMenuErrorWithAPathOf(40000), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(With, MessageBoxOnScreen, ::testing::ValuesIn(kLongTextCases),
+                         [](const ::testing::TestParamInfo<LongTextCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- Layout ------------------------------------------------------------------------
 

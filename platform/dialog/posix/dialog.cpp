@@ -8,10 +8,12 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Item.H>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "platform/dialog/framework.h"
+#include "platform/dialog/posix/frame_hints.h"
 #include "platform/dialog/posix/resources.h"
 #include "platform/dialog/posix/trace.h"
 #include "platform/dialog/posix/window.h"
@@ -196,19 +198,27 @@ DialogFont SelectDialogFont(int pointSize) {
 
 PushButton::PushButton(int x, int y, int w, int h, bool isDefault) : Fl_Button(x, y, w, h), isDefault_(isDefault) {}
 
+// As in a Windows dialog: the push button that has the focus is the default one; while
+// no push button of the window has it, the template's default button is.
+bool PushButton::IsDefaultNow() const {
+    if (Fl::focus() == this) return true;
+    auto* focused = dynamic_cast<PushButton*>(Fl::focus());
+    return isDefault_ && (focused == nullptr || focused->window() != window());
+}
+
 int PushButton::handle(int event) {
     switch (event) {
         case FL_PUSH:
             if (Fl::event_button() != FL_LEFT_MOUSE) return 0;
             break;
-        case FL_KEYBOARD:
-            if (Fl::focus() == this && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
-                do_callback();
-                return 1;
-            }
+        case FL_FOCUS:
+        case FL_UNFOCUS:
+            // The default border moves with the focus.
+            if (Fl_Window* frame = window()) frame->redraw();
             break;
+        case FL_KEYBOARD:
         case FL_SHORTCUT:
-            if (isDefault_ && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+            if (IsDefaultNow() && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
                 do_callback();
                 return 1;
             }
@@ -221,7 +231,7 @@ int PushButton::handle(int event) {
 
 void PushButton::draw() {
     Fl_Button::draw();
-    if (isDefault_) {
+    if (IsDefaultNow()) {
         fl_color(FL_SELECTION_COLOR);
         fl_rect(x(), y(), w(), h());
     }
@@ -249,6 +259,16 @@ void StaticText::draw() {
     fl_draw_shortcut = shortcut;
 }
 
+// FLTK's own hints offer a fixed-size window's minimize; the style decides instead.
+void SetFrameStyle(Fl_Window* window, DWORD style) {
+    MotifHints hints = MotifHintsOfStyle(style);
+    long property[] = {static_cast<long>(hints.flags), static_cast<long>(hints.functions),
+                       static_cast<long>(hints.decorations), hints.inputMode, static_cast<long>(hints.status)};
+    Atom motifHints = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(fl_display, fl_xid(window), motifHints, motifHints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(property), 5);
+}
+
 void CentreWindow(Fl_Window* window, HWND owner) {
     int x = (Fl::w() - window->w()) / 2;
     int y = (Fl::h() - window->h()) / 2;
@@ -256,7 +276,11 @@ void CentreWindow(Fl_Window* window, HWND owner) {
         x = owner->frame->x() + (owner->frame->w() - window->w()) / 2;
         y = owner->frame->y() + (owner->frame->h() - window->h()) / 2;
     }
-    window->position(x < 0 ? 0 : x, y < 0 ? 0 : y);
+    int workX, workY, workWidth, workHeight;
+    Fl::screen_work_area(workX, workY, workWidth, workHeight, x + window->w() / 2, y + window->h() / 2);
+    x = std::max(workX, std::min(x, workX + workWidth - window->w()));
+    y = std::max(workY + kTitleBarRoom, std::min(y, workY + workHeight - window->h()));
+    window->position(x, y);
 }
 
 // ---- Dialogs -----------------------------------------------------------------------
@@ -292,6 +316,7 @@ INT_PTR CDialog::DoModal() {
     if (!window.ended) {
         CentreWindow(frame, owner != nullptr ? owner->GetSafeHwnd() : nullptr);
         frame->show();
+        SetFrameStyle(frame, dialogTemplate->style);
         frame->wait_for_expose();
         if (focusFirst) {
             for (const Window::Control& control : window.controls) {

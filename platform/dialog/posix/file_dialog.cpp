@@ -2,7 +2,11 @@
 // FLTK finds one, else FLTK's).
 #include <FL/Fl_Native_File_Chooser.H>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
 
 #include "platform/dialog/framework.h"
 #include "platform/dialog/posix/trace.h"
@@ -12,6 +16,83 @@ namespace {
 bool FileExists(const std::string& path) {
     struct stat status;
     return stat(path.c_str(), &status) == 0;
+}
+
+bool IsFile(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// FLTK gives the desktop's (GTK) open-file dialog no file to preselect. So, while a
+// chooser is being shown, GTK's own loop looks for that dialog and hands it the file,
+// as Windows' picker starts on the file named in its box.
+class GtkFilePreselection {
+public:
+    explicit GtkFilePreselection(const std::string& path) : path_(path) {
+        gtk_ = dlopen("libgtk-x11-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);  // loaded by FLTK's chooser only
+        if (gtk_ == nullptr) return;
+        auto addTimeout = reinterpret_cast<unsigned (*)(unsigned, int (*)(void*), void*)>(dlsym(gtk_, "g_timeout_add"));
+        if (addTimeout != nullptr) source_ = addTimeout(50, &GtkFilePreselection::Attempt, this);
+    }
+
+    // A chooser closed before GTK found it must not leave the search to the next one.
+    ~GtkFilePreselection() {
+        auto removeSource = source_ != 0 ? Gtk<int (*)(unsigned)>("g_source_remove") : nullptr;
+        if (removeSource != nullptr) removeSource(source_);
+        if (gtk_ != nullptr) dlclose(gtk_);
+    }
+
+    GtkFilePreselection(const GtkFilePreselection&) = delete;
+    GtkFilePreselection& operator=(const GtkFilePreselection&) = delete;
+
+private:
+    struct GList {
+        void* data;
+        GList* next;
+        GList* prev;
+    };
+
+    template <typename Function>
+    Function Gtk(const char* name) const {
+        return reinterpret_cast<Function>(dlsym(gtk_, name));
+    }
+
+    // Called by GTK's loop until the chooser is there: true asks to be called again.
+    static int Attempt(void* data) {
+        auto* self = static_cast<GtkFilePreselection*>(data);
+        auto toplevels = self->Gtk<GList* (*)()>("gtk_window_list_toplevels");
+        auto chooserType = self->Gtk<unsigned long (*)()>("gtk_file_chooser_get_type");
+        auto isA = self->Gtk<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+        auto setFilename = self->Gtk<int (*)(void*, const char*)>("gtk_file_chooser_set_filename");
+        auto freeList = self->Gtk<void (*)(GList*)>("g_list_free");
+        if (!toplevels || !chooserType || !isA || !setFilename || !freeList) return self->Done();
+        bool found = false;
+        GList* windows = toplevels();
+        for (GList* window = windows; window != nullptr; window = window->next) {
+            if (!isA(window->data, chooserType())) continue;
+            setFilename(window->data, self->path_.c_str());
+            found = true;
+        }
+        freeList(windows);
+        return found ? self->Done() : 1;
+    }
+
+    int Done() {
+        source_ = 0;
+        return 0;
+    }
+
+    std::string path_;
+    void* gtk_ = nullptr;
+    unsigned source_ = 0;
+};
+
+// FLTK's choosers show a filter as its name followed by "(patterns)". A name that ends
+// so already, as "Library (*.dll)" does, leaves that end to FLTK so that it shows once.
+std::string FltkFilterName(const std::string& name, const std::string& patterns) {
+    const std::string shownByFltk = "(" + patterns + ")";
+    std::size_t end = name.size() - std::min(name.size(), shownByFltk.size());
+    return name.compare(end, std::string::npos, shownByFltk) == 0 ? name.substr(0, end) : name;
 }
 
 // "*.a;*.b", as Windows lists patterns, is "{*.a,*.b}" to FLTK.
@@ -32,7 +113,7 @@ INT_PTR CFileDialog::DoModal() {
     chooser.title(m_pickFolders ? "Select Folder" : m_openFileDialog ? "Open" : "Save As");
     std::string filter;
     for (const auto& [name, patterns] : ParseFileFilter(m_filter)) {
-        filter += (filter.empty() ? "" : "\n") + name + "\t" + FltkPatterns(patterns);
+        filter += (filter.empty() ? "" : "\n") + FltkFilterName(name, patterns) + "\t" + FltkPatterns(patterns);
     }
     if (!filter.empty()) chooser.filter(filter.c_str());
 
@@ -47,7 +128,12 @@ INT_PTR CFileDialog::DoModal() {
     dialog_trace::Line(std::string("picker event=shown kind=") + (m_pickFolders ? "folder" : "file") +
                        " initial=" + dialog_trace::Quoted(m_initial) + " filter=" + dialog_trace::Quoted(filter));
     m_pathName.clear();
+    std::unique_ptr<GtkFilePreselection> preselection;
+    if (m_openFileDialog && !m_pickFolders && m_initial.rfind('/', 0) == 0 && IsFile(m_initial)) {
+        preselection = std::make_unique<GtkFilePreselection>(m_initial);
+    }
     bool chosen = chooser.show() == 0 && chooser.filename() != nullptr && *chooser.filename() != '\0';
+    preselection.reset();
     if (chosen) {
         m_pathName = chooser.filename();
         // A name typed without its extension finds the file that has the default one.

@@ -7,10 +7,12 @@
 #include <FL/Fl_Box.H>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "platform/dialog/framework.h"
+#include "platform/dialog/posix/text_wrap.h"
 #include "platform/dialog/posix/trace.h"
 #include "platform/dialog/posix/window.h"
 
@@ -71,6 +73,50 @@ std::string DisplayedText(const std::string& text) {
     return shown;
 }
 
+constexpr int kMargin = 12;
+constexpr int kIconSize = 32;
+
+// Where a box puts its text and OK, in pixels of its client area.
+struct BoxLayout {
+    std::string lines;  // the text broken into lines that fit
+    int textX, textY, textWidth, textHeight;
+    int upperHeight;  // the white part, above OK
+    int okX, okY, okWidth, okHeight;
+    int width, height;
+};
+
+// As on Windows: no wider than 5/8 of the screen, no taller than its work area; a text
+// taller than that is cut after its last whole line that fits, and OK stays on the screen.
+BoxLayout LayOutBox(const std::string& text, bool withIcon, const DialogFont& font) {
+    int workX, workY, workWidth, workHeight;
+    Fl::screen_work_area(workX, workY, workWidth, workHeight);
+    BoxLayout layout{};
+    layout.okWidth = HorizontalPixels(50, font.units);
+    layout.okHeight = VerticalPixels(14, font.units);
+    layout.textX = kMargin + (withIcon ? kIconSize + kMargin : 0);
+
+    fl_font(font.face, font.size);
+    auto measure = [](const std::string& piece) {
+        return static_cast<int>(std::ceil(fl_width(piece.c_str(), static_cast<int>(piece.size()))));
+    };
+    int lineCount = 0;
+    for (const std::string& line : WrapText(text, workWidth * 5 / 8 - layout.textX - kMargin * 2, measure)) {
+        layout.lines += (lineCount++ == 0 ? "" : "\n") + line;
+        layout.textWidth = std::max(layout.textWidth, measure(line));
+    }
+
+    const int lowerHeight = layout.okHeight + kMargin * 2;
+    const int fittingLines = (workHeight - kTitleBarRoom - lowerHeight - kMargin * 2) / fl_height();
+    layout.textHeight = std::min(lineCount, fittingLines) * fl_height();
+    layout.upperHeight = kMargin * 2 + std::max(withIcon ? kIconSize : 0, layout.textHeight);
+    layout.textY = kMargin + (layout.upperHeight - 2 * kMargin - layout.textHeight) / 2;
+    layout.width = std::max(layout.textX + layout.textWidth + kMargin * 2, layout.okWidth + kMargin * 2 + 60);
+    layout.height = layout.upperHeight + lowerHeight;
+    layout.okX = layout.width - kMargin - layout.okWidth;
+    layout.okY = layout.upperHeight + kMargin;
+    return layout;
+}
+
 struct BoxState {
     bool closed = false;
 };
@@ -82,44 +128,26 @@ void OnClose(Fl_Widget*, void* data) { static_cast<BoxState*>(data)->closed = tr
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const std::string message = text != nullptr ? text : "";
     const std::string title = caption != nullptr ? caption : "Error";
-    const std::string shown = DisplayedText(message);
     DialogFont font = SelectDialogFont(8);
     if (CMFCVisualManager* manager = CMFCVisualManager::GetInstance()) manager->Apply();
 
-    const int margin = 12;
-    const int iconSize = 32;
-    const int buttonWidth = HorizontalPixels(50, font.units);
-    const int buttonHeight = VerticalPixels(14, font.units);
-    const int maxTextWidth = std::max(280, Fl::w() / 2);
     BoxIcon icon = IconOfType(type);
-
-    fl_font(font.face, font.size);
-    int textWidth = 0;
-    int textHeight = 0;
-    fl_measure(shown.c_str(), textWidth, textHeight, 0);
-    if (textWidth > maxTextWidth) {
-        textWidth = maxTextWidth;
-        fl_measure(shown.c_str(), textWidth, textHeight, 0);
-    }
-    const int textX = margin + (icon != BoxIcon::kNone ? iconSize + margin : 0);
-    const int upperHeight = margin * 2 + std::max(icon != BoxIcon::kNone ? iconSize : 0, textHeight);
-    const int width = std::max(textX + textWidth + margin * 2, buttonWidth + margin * 2 + 60);
-    const int height = upperHeight + buttonHeight + margin * 2;
+    const BoxLayout layout = LayOutBox(DisplayedText(message), icon != BoxIcon::kNone, font);
 
     BoxState state;
-    Fl_Double_Window box(width, height);
+    Fl_Double_Window box(layout.width, layout.height);
     box.copy_label(title.c_str());
     box.set_modal();
     box.callback(OnClose, &state);
-    auto* upper = new Fl_Box(0, 0, width, upperHeight);
+    auto* upper = new Fl_Box(0, 0, layout.width, layout.upperHeight);
     upper->box(FL_FLAT_BOX);
     upper->color(FL_BACKGROUND2_COLOR);
-    if (icon != BoxIcon::kNone) new BoxIconWidget(margin, margin, iconSize, icon);
-    auto* label = new StaticText(textX, margin + (upperHeight - 2 * margin - textHeight) / 2, textWidth + margin,
-                                 textHeight, shown, false);
+    if (icon != BoxIcon::kNone) new BoxIconWidget(kMargin, kMargin, kIconSize, icon);
+    auto* label = new StaticText(layout.textX, layout.textY, layout.textWidth + kMargin, layout.textHeight,
+                                 layout.lines, false);
     label->labelfont(font.face);
     label->labelsize(font.size);
-    auto* ok = new PushButton(width - margin - buttonWidth, upperHeight + margin, buttonWidth, buttonHeight, true);
+    auto* ok = new PushButton(layout.okX, layout.okY, layout.okWidth, layout.okHeight, true);
     ok->label("OK");
     ok->labelfont(font.face);
     ok->labelsize(font.size);
@@ -128,13 +156,16 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
     CentreWindow(&box, owner);
     box.show();
+    SetFrameStyle(&box, WS_POPUP | WS_CAPTION | WS_SYSMENU);
     box.wait_for_expose();
     ok->take_focus();
     if (dialog_trace::Enabled()) {
-        char line[64];
-        snprintf(line, sizeof line, " type=0x%X window=%lu", type, static_cast<unsigned long>(fl_xid(&box)));
-        dialog_trace::Line("box event=shown caption=" + dialog_trace::Quoted(title) +
-                           " text=" + dialog_trace::Quoted(message) + line);
+        char line[200];
+        snprintf(line, sizeof line, " type=0x%X window=%lu frame=%d,%d,%d,%d label=%d,%d,%d,%d ok=%d,%d,%d,%d", type,
+                 static_cast<unsigned long>(fl_xid(&box)), box.x(), box.y(), box.w(), box.h(), label->x(), label->y(),
+                 label->w(), label->h(), ok->x(), ok->y(), ok->w(), ok->h());
+        dialog_trace::Line("box event=shown caption=" + dialog_trace::Quoted(title) + " text=" +
+                           dialog_trace::Quoted(message) + line + " lines=" + dialog_trace::Quoted(layout.lines));
     }
     while (!state.closed && box.shown()) Fl::wait();
     box.hide();

@@ -57,8 +57,9 @@ struct DialogFont {
 };
 DialogFont SelectDialogFont(int pointSize);
 
-// A push button as Windows has it: the left mouse button or Space presses it, Enter
-// too while it has the focus; the default button also takes Enter from anywhere.
+// A push button as Windows has it: the left mouse button or Space presses it; Enter
+// presses the button drawn as the default one, which is the focused push button or,
+// while the focus is elsewhere, the template's default button (`isDefault`).
 class PushButton : public Fl_Button {
 public:
     PushButton(int x, int y, int w, int h, bool isDefault);
@@ -66,6 +67,8 @@ public:
     void draw() override;
 
 private:
+    bool IsDefaultNow() const;
+
     bool isDefault_;
 };
 
@@ -83,6 +86,13 @@ private:
     bool prefix_;
 };
 
+// Tells the window manager, once the window is shown, what its frame offers: the
+// functions and decorations that `style` (WS_SYSMENU, WS_MINIMIZEBOX, ...) gives it.
+void SetFrameStyle(Fl_Window* window, DWORD style);
+
+// Room for the title bar that the window manager puts above a window's client area.
+constexpr int kTitleBarRoom = 32;
+
 // Where to put a window of this size: centred over the owner's window when it is shown,
-// else on the screen.
+// else on the screen, and moved into the screen's work area where it would leave it.
 void CentreWindow(Fl_Window* window, HWND owner);
