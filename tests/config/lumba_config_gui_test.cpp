@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWaitSeconds = 15;
 // DejaVu Sans at 11 pixels (8 points at 96 pixels per inch), measured the Windows way.
 constexpr int kBaseUnitX = 7;
-constexpr int kBaseUnitY = 14;
+constexpr int kBaseUnitY = 13;
 
 // ---- The trace ---------------------------------------------------------------------
 
@@ -608,10 +608,11 @@ TEST_F(LumbaConfigOnScreen, BothDialogsAreLaidOutAsTheirTemplates) {
     std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
     ASSERT_TRUE(dialog);
     ExpectLaidOutAsItsTemplate(*dialog, {{IDC_WORK_PATH, "C:\\work"}});
-    // Anchors: 247 x 221 dialog units, the SAVE button's corner.
-    EXPECT_EQ("432x387", dialog->client);
+    // Anchors: 247 x 221 dialog units, the SAVE button's corner, as Windows lays them out
+    // in this font (so does Wine, which draws "MS Shell Dlg" in DejaVu Sans here).
+    EXPECT_EQ("432x359", dialog->client);
     EXPECT_EQ(37, dialog->Find(IDC_SAVE).x);
-    EXPECT_EQ(336, dialog->Find(IDC_SAVE).y);
+    EXPECT_EQ(312, dialog->Find(IDC_SAVE).y);
 
     // The about box comes from the system menu, here a menu on the dialog's background.
     Click(dialog->window, 4, dialog->Find(IDC_SAVE).y + 4, 3);
@@ -622,7 +623,7 @@ TEST_F(LumbaConfigOnScreen, BothDialogsAreLaidOutAsTheirTemplates) {
     std::optional<ShownDialog> about = WaitForDialog(IDD_ABOUTBOX);
     ASSERT_TRUE(about);
     ExpectLaidOutAsItsTemplate(*about);
-    EXPECT_EQ("298x109", about->client);
+    EXPECT_EQ("298x101", about->client);
 
     Keys(about->window, {"Return"});
     std::optional<TraceLine> aboutEnd = WaitForEnd(IDD_ABOUTBOX);
