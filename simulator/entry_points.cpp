@@ -1,6 +1,11 @@
 // The payment library's entry points, answering like an approving terminal unless
 // the scenario says otherwise, and recording what each call received.
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +23,12 @@
 #include "simulator/recorder.h"
 #include "simulator/scenario.h"
 
+// On Windows each library's .def file chooses its exports, so nothing is marked there.
+#ifdef _WIN32
+#define SIMULATOR_EXPORT extern "C"
+#else
 #define SIMULATOR_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace drovik_sim {
 namespace {
@@ -86,12 +96,23 @@ std::string TextFor(const Scenario& scenario, const std::string& key, const std:
 // checker does not see the basket's packed, unaligned Items address.
 std::vector<void*>* g_keptBaskets = nullptr;
 
+// A reference on this library that no FreeLibrary or dlclose of the program drops.
+void StayLoaded() {
+#ifdef _WIN32
+    HMODULE self;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCSTR>(&StayLoaded), &self);
+#else
+    Dl_info self;
+    if (dladdr(reinterpret_cast<void*>(&StayLoaded), &self) != 0 && self.dli_fname != nullptr) {
+        dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+#endif
+}
+
 void KeepBasket(BasketOfGoods* basket) {
     if (g_keptBaskets == nullptr) {
-        Dl_info self;
-        if (dladdr(reinterpret_cast<void*>(&KeepBasket), &self) != 0 && self.dli_fname != nullptr) {
-            dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
+        StayLoaded();
         g_keptBaskets = new std::vector<void*>;
     }
     g_keptBaskets->push_back(basket);

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <direct.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +13,17 @@
 
 namespace drovik_sim {
 namespace {
+
+// Byte mode on Windows, so that every file keeps its exact bytes (no CR added or dropped).
+#ifdef _WIN32
+constexpr int kOpenFlags = O_BINARY;
+constexpr int kNewFileMode = S_IREAD | S_IWRITE;
+int MakeDirectory(const std::string& path) { return ::_mkdir(path.c_str()); }
+#else
+constexpr int kOpenFlags = O_CLOEXEC;
+constexpr int kNewFileMode = 0666;
+int MakeDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0777); }
+#endif
 
 bool WriteAll(int descriptor, const std::string& bytes) {
     std::size_t done = 0;
@@ -24,7 +38,7 @@ bool WriteAll(int descriptor, const std::string& bytes) {
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int descriptor = ::open(path.c_str(), O_RDONLY | kOpenFlags);
     if (descriptor < 0) return std::nullopt;
     struct stat status;
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -56,7 +70,7 @@ void Record(const std::string& line, const std::string& fileTag, const std::stri
     const char* directoryValue = std::getenv("DROVIK_SIM_RECORD_DIR");
     if (directoryValue == nullptr || *directoryValue == '\0') return;
     const std::string directory = directoryValue;
-    ::mkdir(directory.c_str(), 0777);
+    MakeDirectory(directory);
     const std::string logPath = directory + "/calls.log";
 
     // The sequence number is the line's number in the log, which may span several
@@ -71,7 +85,7 @@ void Record(const std::string& line, const std::string& fileTag, const std::stri
     }
     const long sequence = lines + 1;
 
-    int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | kOpenFlags, kNewFileMode);
     if (log < 0) return;
     WriteAll(log, entry);
     ::close(log);
@@ -80,7 +94,7 @@ void Record(const std::string& line, const std::string& fileTag, const std::stri
     char name[32];
     std::snprintf(name, sizeof name, "%03ld-", sequence);
     const std::string binPath = directory + "/" + name + fileTag + ".bin";
-    int bin = ::open(binPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int bin = ::open(binPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, kNewFileMode);
     if (bin < 0) return;
     WriteAll(bin, *bytes);
     ::close(bin);

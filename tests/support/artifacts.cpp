@@ -1,16 +1,36 @@
+#include <cstdlib>
+#include <cstring>
+
 #include "tests/support/test_support.h"
 
 namespace test_support {
 
-std::string SimulatorLibrary() { return SIMULATOR_LIBRARY; }
+namespace {
 
-std::string SimulatorDirectory() { return SIMULATOR_DIR; }
-
-std::string SimulatorVariant(const std::string& name) {
-    return std::string(SIMULATOR_VARIANTS_DIR) + "/" + name + ".so";
+// The Windows build when the cases run under Wine, the POSIX build otherwise.
+std::string BuildDirectory(const char* posix, const std::string& windowsRelative) {
+    return RunsUnderWine() ? std::string(WINDOWS_BUILD_DIR) + "/" + windowsRelative : std::string(posix);
 }
 
-std::string ProgramPath(const std::string& name) { return std::string(PROGRAMS_DIR) + "/" + name; }
+}  // namespace
+
+bool RunsUnderWine() {
+    const char* runner = std::getenv("DROVIK_TEST_RUNNER");
+    return runner != nullptr && std::strcmp(runner, "wine") == 0;
+}
+
+std::string SimulatorLibrary() { return SimulatorDirectory() + "/drovik.dll"; }
+
+std::string SimulatorDirectory() { return BuildDirectory(SIMULATOR_DIR, "simulator"); }
+
+std::string SimulatorVariant(const std::string& name) {
+    return BuildDirectory(SIMULATOR_VARIANTS_DIR, "simulator/variants") + "/" + name +
+           (RunsUnderWine() ? ".dll" : ".so");
+}
+
+std::string ProgramPath(const std::string& name) {
+    return BuildDirectory(PROGRAMS_DIR, "bin") + "/" + name + (RunsUnderWine() ? ".exe" : "");
+}
 
 std::string NmProgram() { return NM_PROGRAM; }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/support/test_support.h"
+#include "tests/support/wine_runner.h"
 
 namespace test_support {
 namespace {
@@ -32,6 +33,11 @@ void KillGroup(pid_t pid) {
 
 bool IsProjectProgram(const std::string& program) {
     const std::string directory = std::string(PROGRAMS_DIR) + "/";
+    return program.compare(0, directory.size(), directory) == 0;
+}
+
+bool IsWindowsProgram(const std::string& program) {
+    const std::string directory = std::string(WINDOWS_BUILD_DIR) + "/bin/";
     return program.compare(0, directory.size(), directory) == 0;
 }
 
@@ -66,6 +72,7 @@ std::vector<std::string> Wrapper() {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment,
                          const std::string& workingDirectory, int timeoutSeconds) {
+    if (IsWindowsProgram(program)) return RunUnderWine(program, arguments, environment, workingDirectory, timeoutSeconds);
     ProcessResult result;
 
     std::vector<std::string> argv;

@@ -14,10 +14,14 @@ namespace test_support {
 
 // ---- Built artifacts -------------------------------------------------------------
 
+// DROVIK_TEST_RUNNER=wine: the paths below name the 32-bit Windows build, and
+// RunProcess starts its programs under Wine (tests/support/wine_runner.h).
+bool RunsUnderWine();
+
 std::string SimulatorLibrary();                         // <build>/simulator/drovik.dll
 std::string SimulatorDirectory();                       // <build>/simulator
-std::string SimulatorVariant(const std::string& name);  // <build>/simulator/variants/<name>.so
-// Executables of the project; they are placed in PROGRAMS_DIR (<build>/bin).
+std::string SimulatorVariant(const std::string& name);  // <build>/simulator/variants/<name>.so or .dll
+// Executables of the project: <build>/bin/<name>, or <name>.exe in the Windows build.
 std::string ProgramPath(const std::string& name);
 std::string NmProgram();
 
@@ -82,7 +86,7 @@ struct ProcessResult {
 };
 
 // Runs `program` (a path, or a name looked up in PATH) with stdin from /dev/null in
-// `workingDirectory`. The environment holds PATH (the test's own unless given) and
+// `workingDirectory`; one of the project's Windows programs runs under Wine. The environment holds PATH (the test's own unless given) and
 // `environment`, nothing else. A program still running after `timeoutSeconds` is
 // killed with its process group and the test fails.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,

@@ -1,0 +1,227 @@
+#include "tests/support/wine_runner.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace test_support {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The variables build-wine/env.sh exports: the loader, the server, the 32-bit DLLs
+// and the prefix the process tests share.
+std::map<std::string, std::string> WineSettings() {
+    std::map<std::string, std::string> settings;
+    std::ifstream script(std::string(WINE_DIR) + "/env.sh");
+    if (!script) ADD_FAILURE() << "Wine is not set up: run scripts/setup-wine.sh (no " << WINE_DIR << "/env.sh)";
+    const std::string keyword = "export ";
+    for (std::string line; std::getline(script, line);) {
+        const std::size_t equals = line.find('=');
+        if (line.compare(0, keyword.size(), keyword) != 0 || equals == std::string::npos) continue;
+        settings[line.substr(keyword.size(), equals - keyword.size())] = line.substr(equals + 1);
+    }
+    return settings;
+}
+
+// One test at a time owns the shared prefix, since all of them use one registry key.
+class PrefixLock {
+public:
+    explicit PrefixLock(const std::string& prefix)
+        : descriptor_(::open((prefix + "/.drovik-tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        if (descriptor_ < 0 || ::flock(descriptor_, LOCK_EX) != 0) ADD_FAILURE() << "cannot lock " << prefix;
+    }
+    ~PrefixLock() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    PrefixLock(const PrefixLock&) = delete;
+    PrefixLock& operator=(const PrefixLock&) = delete;
+
+private:
+    int descriptor_;
+};
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string QuotedRegName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string HexList(const std::string& bytes) {
+    std::string list;
+    char hex[4];
+    for (unsigned char byte : bytes) {
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        if (!list.empty()) list += ',';
+        list += hex;
+    }
+    return list;
+}
+
+// "software\..." lands under Wow6432Node, where a 32-bit program's HKLM\Software is.
+std::string KeyIn32BitView(const fs::path& relative) {
+    std::string key = "HKEY_LOCAL_MACHINE";
+    bool first = true;
+    for (const fs::path& part : relative) {
+        key += "\\" + part.string();
+        if (first && strcasecmp(part.c_str(), "software") == 0) key += "\\Wow6432Node";
+        first = false;
+    }
+    return key;
+}
+
+std::string ValueType(const fs::path& key, const std::string& name) {
+    const fs::path typeFile = key / ".regtypes" / name;
+    if (!fs::exists(typeFile)) return "1";
+    std::string type = ReadBytes(typeFile);
+    while (!type.empty() && (type.back() == '\n' || type.back() == '\r')) type.pop_back();
+    return type;
+}
+
+void AppendKey(const fs::path& root, const fs::path& key, std::string& import) {
+    import += "\n[" + KeyIn32BitView(fs::relative(key, root)) + "]\n";
+    std::vector<fs::path> subkeys;
+    for (const fs::directory_entry& entry : fs::directory_iterator(key)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory()) {
+            if (strcasecmp(name.c_str(), ".regtypes") != 0) subkeys.push_back(entry.path());
+            continue;
+        }
+        import += QuotedRegName(name) + "=hex(" + ValueType(key, name) + "):" + HexList(ReadBytes(entry.path())) + "\n";
+    }
+    for (const fs::path& subkey : subkeys) AppendKey(root, subkey, import);
+}
+
+bool EndedAbnormally(const std::string& trace) {
+    return trace.find("terminate called") != std::string::npos ||
+           trace.find("Unhandled exception") != std::string::npos ||
+           trace.find("Unhandled page fault") != std::string::npos;
+}
+
+// One argument of a relay line from `at`: an address, then the text in quotes unless
+// the address is NULL. Returns false when the text is NULL.
+bool RelayText(const std::string& line, std::size_t& at, std::string& text) {
+    text.clear();
+    std::size_t quote = line.find_first_of("\",)", at);
+    if (quote == std::string::npos || line[quote] != '"') {
+        at = quote == std::string::npos ? line.size() : quote + 1;
+        return false;
+    }
+    std::size_t i = quote + 1;
+    for (; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] != '\\' || i + 1 >= line.size()) {
+            text += line[i];
+            continue;
+        }
+        const char escaped = line[++i];
+        if (escaped == 'n') text += '\n';
+        else if (escaped == 'r') text += '\r';
+        else if (escaped == 't') text += '\t';
+        else if (escaped == 'x' && i + 2 < line.size()) {
+            text += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else text += escaped;
+    }
+    // A text longer than the trace shows ends in "..." after its quote.
+    if (line.compare(i + 1, 3, "...") == 0) text += "...";
+    at = line.find(',', i);
+    at = at == std::string::npos ? line.size() : at + 1;
+    return true;
+}
+
+}  // namespace
+
+std::string WindowsPath(const std::string& posixPath) {
+    std::string path = "Z:" + posixPath;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+std::string RegistryImport(const std::string& registryDirectory) {
+    std::string import = "REGEDIT4\n\n[-HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Valto]\n";
+    const fs::path root = fs::path(registryDirectory) / "HKEY_LOCAL_MACHINE";
+    std::error_code error;
+    if (registryDirectory.empty() || !fs::is_directory(root, error)) return import;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
+        if (entry.is_directory()) AppendKey(root, entry.path(), import);
+    }
+    return import;
+}
+
+std::string MessageBoxesFromRelay(const std::string& relayTrace) {
+    const std::string call = ":Call user32.MessageBoxA(";
+    std::string boxes;
+    std::istringstream lines(relayTrace);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t found = line.find(call);
+        if (found == std::string::npos) continue;
+        std::size_t at = line.find(',', found);  // past the owner window
+        at = at == std::string::npos ? line.size() : at + 1;
+        std::string text;
+        std::string caption;
+        RelayText(line, at, text);
+        if (!RelayText(line, at, caption)) caption = "Error";
+        boxes += caption + ": " + text + "\n";
+    }
+    return boxes;
+}
+
+ProcessResult RunUnderWine(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::string>& environment,
+                           const std::string& workingDirectory, int timeoutSeconds) {
+    std::map<std::string, std::string> wine = WineSettings();
+    const std::string prefix = wine["WINEPREFIX"];
+    PrefixLock lock(prefix);
+
+    std::map<std::string, std::string> variables = wine;
+    const char* home = std::getenv("HOME");
+    variables["HOME"] = home != nullptr ? home : "/root";
+    variables["WINEDEBUG"] = "-all";
+
+    const auto registry = environment.find("REGISTRY_DIR");
+    const std::string importFile = prefix + "/drovik-tests-settings.reg";
+    std::ofstream(importFile, std::ios::binary | std::ios::trunc)
+        << RegistryImport(registry != environment.end() ? registry->second : "");
+    ProcessResult imported = RunProcess(wine["WINELOADER"], {"regedit", "/S", WindowsPath(importFile)}, variables,
+                                        workingDirectory, timeoutSeconds);
+    if (imported.exitCode != 0) ADD_FAILURE() << "regedit could not import the settings: " << imported.err;
+
+    for (const auto& [name, value] : environment) variables[name] = value;
+    // A bare library name is searched on PATH on Windows, where LD_LIBRARY_PATH
+    // points on POSIX.
+    const auto libraryPath = environment.find("LD_LIBRARY_PATH");
+    if (libraryPath != environment.end()) variables["WINEPATH"] = WindowsPath(libraryPath->second);
+    variables.erase("LD_LIBRARY_PATH");
+    variables["WINEDEBUG"] = "-all,+relay";
+
+    std::vector<std::string> command{program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ProcessResult result = RunProcess(wine["WINELOADER"], command, variables, workingDirectory, timeoutSeconds);
+    if (EndedAbnormally(result.err)) {
+        result.signaled = true;
+        result.signal = SIGABRT;
+    }
+    result.err = MessageBoxesFromRelay(result.err);
+    return result;
+}
+
+}  // namespace test_support

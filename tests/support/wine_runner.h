@@ -1,0 +1,31 @@
+// Runs the project's Windows programs under Wine in place of the POSIX ones, so that
+// one set of process cases checks both builds. Chosen by DROVIK_TEST_RUNNER=wine.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace test_support {
+
+// The 32-bit Windows program under Wine: the workspace's registry (REGISTRY_DIR in
+// `environment`) is copied into the prefix's 32-bit view first; what reaches standard
+// error is the message boxes, one "caption: text" line each, as the POSIX layer
+// writes them; an abort or an unhandled exception counts as ended by a signal.
+ProcessResult RunUnderWine(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::string>& environment,
+                           const std::string& workingDirectory, int timeoutSeconds);
+
+// The registry folders under REGISTRY_DIR as a REGEDIT4 file for the 32-bit view,
+// replacing the payment library's vendor key.
+std::string RegistryImport(const std::string& registryDirectory);
+
+// Wine's relay trace of MessageBoxA calls turned into "caption: text" lines.
+std::string MessageBoxesFromRelay(const std::string& relayTrace);
+
+// "/a/b" as the Windows path "Z:\a\b" (Wine's drive Z: is the root folder).
+std::string WindowsPath(const std::string& posixPath);
+
+}  // namespace test_support
