@@ -17,6 +17,7 @@
 
 #include "tests/config/screen.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wine_runner.h"
 
 using namespace test_support;
 using screen::VirtualDisplay;
@@ -33,48 +34,9 @@ constexpr char kSettingsKeyInPrefix[] = "HKEY_LOCAL_MACHINE\\Software\\Wow6432No
 constexpr char kSettingsSectionInPrefix[] = "[Software\\\\Wow6432Node\\\\Valto\\\\Drovik Auth Library]";
 
 std::string LumbaConfigExe() { return DROVIK_WINDOWS_X64_BUILD_DIR "/bin/LumbaConfig.exe"; }
+std::string X64SimulatorLibrary() { return DROVIK_WINDOWS_X64_BUILD_DIR "/simulator/drovik.dll"; }
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
-
-// The variables build-wine/env.sh exports.
-std::map<std::string, std::string> WineSettings() {
-    std::map<std::string, std::string> settings;
-    std::ifstream file(DROVIK_WINE_DIR "/env.sh");
-    std::string line;
-    const std::string exported = "export ";
-    while (std::getline(file, line)) {
-        std::size_t equals = line.find('=');
-        if (line.compare(0, exported.size(), exported) != 0 || equals == std::string::npos) continue;
-        settings[line.substr(exported.size(), equals - exported.size())] = line.substr(equals + 1);
-    }
-    return settings;
-}
-
-// One MessageBoxA call as Wine's relay trace shows it:
-//   Call user32.MessageBoxA(00020094,14002a0e4 "Configuration saved",14002a0e1 "OK",00000040) ret=...
-struct MessageBoxCall {
-    std::string text;
-    std::string caption;
-    std::string type;
-};
-
-std::optional<MessageBoxCall> ParseMessageBoxCall(const std::string& line) {
-    const std::string call = "Call user32.MessageBoxA(";
-    std::size_t at = line.find(call);
-    if (at == std::string::npos) return std::nullopt;
-    MessageBoxCall box;
-    for (std::string* text : {&box.text, &box.caption}) {
-        at = line.find_first_of(",", at);
-        std::size_t quote = line.find_first_of("\",", at + 1);
-        if (quote == std::string::npos || line[quote] != '"') return std::nullopt;
-        at = quote;
-        *text = ReadQuoted(line, at);
-    }
-    std::size_t close = line.find(')', at);
-    if (at >= line.size() || line[at] != ',' || close == std::string::npos) return std::nullopt;
-    box.type = line.substr(at + 1, close - at - 1);
-    return box;
-}
 
 // The values of one key in a registry file of Wine's (system.reg), as written there:
 // "Name"="text" for a NUL-terminated string, with \\ and \" escaped.
@@ -139,7 +101,7 @@ public:
         std::string reg = std::string("REGEDIT4\n\n[-") + kSettingsKeyInPrefix + "]\n\n";
         if (!values.empty()) {
             reg += std::string("[") + kSettingsKeyInPrefix + "]\n";
-            for (const auto& [name, text] : values) reg += "\"" + name + "\"=\"" + RegEscaped(text) + "\"\n";
+            for (const auto& [name, text] : values) reg += QuotedRegName(name) + "=" + QuotedRegName(text) + "\n";
             reg += "\n";
         }
         reg += "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n\"Decorated\"=\"N\"\n";
@@ -169,21 +131,15 @@ public:
         return program.get();
     }
 
-    std::vector<MessageBoxCall> MessageBoxCalls() const {
-        std::vector<MessageBoxCall> calls;
-        std::ifstream file(RelayLog());
-        std::string line;
-        while (std::getline(file, line)) {
-            if (std::optional<MessageBoxCall> call = ParseMessageBoxCall(line)) calls.push_back(*call);
-        }
-        return calls;
+    std::vector<MessageBoxCall> MessageBoxCallsSoFar() const {
+        return test_support::MessageBoxCalls(workspace.ReadFile("relay.log"));
     }
 
     // The window of the message box `caption` and the call that shows it.
     std::pair<std::string, std::optional<MessageBoxCall>> WaitForBox(const std::string& caption) {
         std::string window = xdotool.WaitForWindow(caption, kWaitSeconds);
         EXPECT_NE("", window) << "no message box \"" << caption << "\" within " << kWaitSeconds << " s";
-        for (const MessageBoxCall& call : MessageBoxCalls()) {
+        for (const MessageBoxCall& call : MessageBoxCallsSoFar()) {
             if (call.caption == caption) return {window, call};
         }
         ADD_FAILURE() << "no MessageBoxA call captioned \"" << caption << "\" in the relay trace";
@@ -226,6 +182,9 @@ public:
         xdotool.Type(path);
     }
 
+    // From the module box back past Exit and SAVE to the last tab stop.
+    void PressAdminMenuButton(const std::string& dialog) { Press(dialog, {"shift+Tab", "shift+Tab", "shift+Tab", "space"}); }
+
     Workspace workspace;
     VirtualDisplay display;
     Xdotool xdotool{display, workspace.Root()};
@@ -251,30 +210,11 @@ private:
         RunProcess(server, {"-w"}, environment, workspace.Root(), kWaitSeconds);
     }
 
-    static std::string RegEscaped(const std::string& text) {
-        std::string escaped;
-        for (char c : text) {
-            if (c == '\\' || c == '"') escaped += '\\';
-            escaped += c;
-        }
-        return escaped;
-    }
-
     std::string prefix;
     std::string loader;
     std::string server;
     std::map<std::string, std::string> environment;
 };
-
-// system.reg's form of a NUL-terminated string value.
-std::string Stored(const std::string& text) {
-    std::string stored = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') stored += '\\';
-        stored += c;
-    }
-    return stored + "\"";
-}
 
 const std::map<std::string, std::string> kSeeded = {{"LocationPath", "C:\\Lumba\\drovik.dll"},
                                                      {"IniPath", "C:\\Lumba\\ini"},
@@ -282,9 +222,10 @@ const std::map<std::string, std::string> kSeeded = {{"LocationPath", "C:\\Lumba\
                                                      {"WorkPath", "C:\\Lumba\\work"},
                                                      {"ExchangePath", "C:\\Exchange"}};
 
+// As system.reg writes a NUL-terminated string value.
 std::map<std::string, std::string> StoredForm(const std::map<std::string, std::string>& values) {
     std::map<std::string, std::string> stored;
-    for (const auto& [name, text] : values) stored[name] = Stored(text);
+    for (const auto& [name, text] : values) stored[name] = QuotedRegName(text);
     return stored;
 }
 
@@ -307,7 +248,7 @@ TEST_F(LumbaConfigUnderWine, OnAnEmptyRegistryTheLoadBoxComesFirstThenTheDialog)
     ASSERT_NE("", dialog);
     Close(dialog, kDialogCaption, "Escape");
     EXPECT_EQ(0, WaitForExit().exitCode);
-    EXPECT_EQ(1u, MessageBoxCalls().size());
+    EXPECT_EQ(1u, MessageBoxCallsSoFar().size());
     EXPECT_TRUE(SavedSettings().empty()) << "leaving created the key";
 }
 
@@ -365,8 +306,52 @@ TEST_F(LumbaConfigUnderWine, EscapeEndsTheProgramAndSavesNothing) {
     Close(dialog, kDialogCaption, "Escape");
 
     EXPECT_EQ(0, WaitForExit().exitCode);
-    EXPECT_TRUE(MessageBoxCalls().empty());
+    EXPECT_TRUE(MessageBoxCallsSoFar().empty());
     EXPECT_EQ(StoredForm(kSeeded), SavedSettings());
+}
+
+// ---- Administration menu ------------------------------------------------------------
+
+TEST_F(LumbaConfigUnderWine, AdminMenuRunsTheLibraryTypedInTheModuleBox) {
+    if (!Exists(X64SimulatorLibrary())) GTEST_SKIP() << X64SimulatorLibrary() << " is not built";
+    SetSettings({{"LocationPath", "C:\\nowhere\\drovik.dll"}});
+    StartProgram();
+    std::string dialog = WaitForDialog();
+    ASSERT_NE("", dialog);
+
+    TypeModulePath(dialog, WindowsPath(X64SimulatorLibrary()));
+    PressAdminMenuButton(dialog);
+
+    const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
+    while (workspace.SimulatorCalls().size() < 3 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ((std::vector<std::string>{"CreateZopra", "ZopraRun operation=99", "DeleteZopra"}),
+              workspace.SimulatorCalls());
+    Close(dialog, kDialogCaption, "Escape");
+    EXPECT_EQ(0, WaitForExit().exitCode);
+    EXPECT_TRUE(MessageBoxCallsSoFar().empty()) << "a successful run shows nothing";
+    // The path typed was used, not saved.
+    EXPECT_EQ(StoredForm({{"LocationPath", "C:\\nowhere\\drovik.dll"}}), SavedSettings());
+}
+
+TEST_F(LumbaConfigUnderWine, AdminMenuWithALibraryThatDoesNotLoadShowsTheError) {
+    SetSettings({{"LocationPath", "C:\\nowhere\\drovik.dll"}});
+    StartProgram();
+    std::string dialog = WaitForDialog();
+    ASSERT_NE("", dialog);
+
+    const std::string missing = WindowsPath(workspace.Path("no such folder/drovik.dll"));
+    TypeModulePath(dialog, missing);
+    PressAdminMenuButton(dialog);
+
+    auto [box, call] = WaitForBox("Adm menu run");
+    ASSERT_TRUE(call);
+    EXPECT_EQ("Cannot run adm menu: Cannot load dll " + missing, call->text);
+    EXPECT_EQ("00000010", call->type);  // MB_OK | MB_ICONERROR
+    Close(box, "Adm menu run", "Return");
+    Close(dialog, kDialogCaption, "Escape");
+    EXPECT_EQ(0, WaitForExit().exitCode);
 }
 
 }  // namespace

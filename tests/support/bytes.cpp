@@ -113,7 +113,7 @@ std::string ReadQuoted(const std::string& line, std::size_t& at) {
             default: text += escaped;
         }
     }
-    ++at;
+    if (at < line.size()) ++at;
     return text;
 }
 
