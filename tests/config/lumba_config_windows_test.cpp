@@ -183,7 +183,9 @@ public:
     }
 
     // From the module box back past Exit and SAVE to the last tab stop.
-    void PressAdminMenuButton(const std::string& dialog) { Press(dialog, {"shift+Tab", "shift+Tab", "shift+Tab", "space"}); }
+    void PressAdminMenuButton(const std::string& dialog) {
+        Press(dialog, {"shift+Tab", "shift+Tab", "shift+Tab", "space"});
+    }
 
     Workspace workspace;
     VirtualDisplay display;
