@@ -86,7 +86,10 @@ void ReadIniPath(HKEY key) {
 
 void ReadExchangePath() {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLibrarySettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLibrarySettingsKey, 0, KEY_READ | kLibrarySettingsView, &key) !=
+        ERROR_SUCCESS) {
+        return;
+    }
     SettingsValue value;
     long size = QuerySettingsValue(key, "ExchangePath", value);
     RegCloseKey(key);
@@ -112,7 +115,8 @@ int ReadLibrarySettingsWithIniPath() {
     LibraryPath[0] = IniDirectory[0] = IniFilePath[0] = ChequeFilePath[0] = '\0';
     IniDirectoryTooLong = chequeDirectoryTooLong = false;
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLibrarySettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLibrarySettingsKey, 0, KEY_READ | kLibrarySettingsView, &key) ==
+        ERROR_SUCCESS) {
         ReadLocationPath(key);
         ReadIniPath(key);
         RegCloseKey(key);

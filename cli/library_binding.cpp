@@ -22,7 +22,8 @@ using SettingsValue = char[kSettingsValueBufferSize];
 // place of its terminator, becomes NUL; a value of no bytes reads as empty.
 bool ReadSettingsValue(const char* name, SettingsValue& value) {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLibrarySettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLibrarySettingsKey, 0, KEY_READ | kLibrarySettingsView, &key) !=
+        ERROR_SUCCESS) {
         return false;
     }
     DWORD size = sizeof value;

@@ -44,7 +44,8 @@ LSTATUS WriteValue(HKEY key, const char* name, const std::string& text) {
 
 bool LibrarySettings::LoadFromRegistry(std::string& error) {
     HKEY key = nullptr;
-    LSTATUS status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLibrarySettingsKey, 0, KEY_READ, &key);
+    LSTATUS status =
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLibrarySettingsKey, 0, KEY_READ | kLibrarySettingsView, &key);
     if (status != ERROR_SUCCESS) {
         error = SystemMessageText(status);
         return false;
@@ -61,7 +62,7 @@ bool LibrarySettings::LoadFromRegistry(std::string& error) {
 bool LibrarySettings::SaveToRegistry(std::string& error) const {
     HKEY key = nullptr;
     LSTATUS status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kLibrarySettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                     KEY_SET_VALUE, nullptr, &key, nullptr);
+                                     KEY_SET_VALUE | kLibrarySettingsView, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS) {
         error = SystemMessageText(status);
         return false;

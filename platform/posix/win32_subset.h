@@ -61,6 +61,7 @@ typedef struct SecurityAttributes* LPSECURITY_ATTRIBUTES;
 #define KEY_NOTIFY 0x0010
 #define KEY_READ 0x20019
 #define KEY_WRITE 0x20006
+#define KEY_WOW64_32KEY 0x0200
 
 #define REG_NONE 0
 #define REG_SZ 1

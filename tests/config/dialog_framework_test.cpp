@@ -147,6 +147,13 @@ TEST(DialogUnits, AverageWidthIsTheLettersWidthOverFiftyTwoRounded) {
     EXPECT_EQ(7, AverageCharWidth(338));  // 6.50
 }
 
+// Windows ascent and descent from the fonts' OS/2 tables, 2048 units to the em.
+TEST(DialogUnits, HeightIsTheWindowsAscentAndDescentEachRounded) {
+    EXPECT_EQ(13, WindowsFontHeight(1901, 483, 11, 2048));  // DejaVu Sans, 11 pixels: 10.21 + 2.59
+    EXPECT_EQ(13, WindowsFontHeight(2049, 423, 11, 2048));  // Tahoma, 11 pixels: 11.01 + 2.27
+    EXPECT_EQ(15, WindowsFontHeight(1901, 483, 13, 2048));  // DejaVu Sans, 13 pixels: 12.07 + 3.07
+}
+
 TEST(DialogUnits, QuarterAverageWidthAcrossEighthHeightDown) {
     const DialogBaseUnits units{7, 14};
     EXPECT_EQ(12, HorizontalPixels(7, units));

@@ -111,8 +111,9 @@ namespace {
 
 using test_support::Workspace;
 
-const std::string kOpen = std::string("open ") + kLibrarySettingsKey + " options=0 access=0x20019";
-const std::string kCreate = std::string("create ") + kLibrarySettingsKey + " options=0 access=0x2";
+// KEY_READ and KEY_SET_VALUE, each with KEY_WOW64_32KEY (0x200): the registry's 32-bit view.
+const std::string kOpen = std::string("open ") + kLibrarySettingsKey + " options=0 access=0x20219";
+const std::string kCreate = std::string("create ") + kLibrarySettingsKey + " options=0 access=0x202";
 
 class SettingsCalls : public ::testing::Test {
 protected:

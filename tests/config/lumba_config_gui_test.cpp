@@ -18,7 +18,6 @@
 #include <future>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,10 +27,13 @@
 #include "common/library_settings.h"
 #include "config/resource.h"
 #include "platform/dialog/posix/resources.h"
+#include "tests/config/screen.h"
 #include "tests/config/x11_window.h"
 #include "tests/support/test_support.h"
 
 using namespace test_support;
+using screen::VirtualDisplay;
+using screen::Xdotool;
 
 namespace {
 
@@ -40,18 +42,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWaitSeconds = 15;
 // DejaVu Sans at 11 pixels (8 points at 96 pixels per inch), measured the Windows way.
 constexpr int kBaseUnitX = 7;
-constexpr int kBaseUnitY = 14;
-
-std::string FindProgram(const std::string& name) {
-    const char* path = getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        std::string candidate = folder + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
+constexpr int kBaseUnitY = 13;
 
 // ---- The trace ---------------------------------------------------------------------
 
@@ -82,31 +73,7 @@ TraceLine ParseTraceLine(const std::string& line) {
         std::string value;
         at = equals + 1;
         if (at < line.size() && line[at] == '"') {
-            for (++at; at < line.size() && line[at] != '"'; ++at) {
-                if (line[at] != '\\' || at + 1 >= line.size()) {
-                    value += line[at];
-                    continue;
-                }
-                char escaped = line[++at];
-                switch (escaped) {
-                    case 'r':
-                        value += '\r';
-                        break;
-                    case 'n':
-                        value += '\n';
-                        break;
-                    case 't':
-                        value += '\t';
-                        break;
-                    case 'x':
-                        value += static_cast<char>(std::stoi(line.substr(at + 1, 2), nullptr, 16));
-                        at += 2;
-                        break;
-                    default:
-                        value += escaped;
-                }
-            }
-            ++at;
+            value = ReadQuoted(line, at);
         } else {
             std::size_t end = line.find(' ', at);
             value = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
@@ -144,87 +111,15 @@ struct ShownDialog {
     }
 };
 
-// ---- The display -------------------------------------------------------------------
-
-// An Xvfb server on a display number it finds free itself.
-class VirtualDisplay {
-public:
-    ~VirtualDisplay() { Stop(); }
-
-    bool Start(const std::string& xvfb, std::string& error) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            error = "no pipe";
-            return false;
-        }
-        std::vector<std::string> args = {
-            xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        int spawned = posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            close(fds[0]);
-            pid_ = 0;
-            error = "cannot start Xvfb";
-            return false;
-        }
-        std::string number;
-        const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
-        while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-            pollfd ready{fds[0], POLLIN, 0};
-            if (poll(&ready, 1, 100) <= 0) continue;
-            char buffer[16];
-            ssize_t count = read(fds[0], buffer, sizeof buffer);
-            if (count <= 0) break;
-            number.append(buffer, static_cast<std::size_t>(count));
-        }
-        close(fds[0]);
-        if (number.find('\n') == std::string::npos) {
-            error = "Xvfb named no display";
-            return false;
-        }
-        name_ = ":" + number.substr(0, number.find('\n'));
-        return true;
-    }
-
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 50 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (waitpid(pid_, nullptr, WNOHANG) == 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = 0;
-    }
-
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string name_;
-};
-
 // ---- The fixture -------------------------------------------------------------------
 
 class LumbaConfigOnScreen : public ::testing::Test {
 public:
     void SetUp() override {
-        std::string xvfb = FindProgram("Xvfb");
-        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian: xvfb); LumbaConfig is not shown";
-        if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed; LumbaConfig cannot be driven";
+        std::string missing = screen::MissingTools();
+        if (!missing.empty()) GTEST_SKIP() << missing << "; LumbaConfig is not shown";
         std::string error;
-        ASSERT_TRUE(display.Start(xvfb, error)) << error;
+        ASSERT_TRUE(display.Start(error)) << error;
     }
 
     void TearDown() override {
@@ -333,24 +228,9 @@ public:
 
     // ---- xdotool ----
 
-    void Xdotool(const std::vector<std::string>& arguments) {
-        ProcessResult result = RunProcess("xdotool", arguments, {{"DISPLAY", display.Name()}}, workspace.Root(), 10);
-        EXPECT_EQ(0, result.exitCode) << "xdotool failed: " << result.err;
-    }
+    void Keys(const std::string& window, const std::vector<std::string>& keys) { xdotool.Keys(window, keys); }
 
-    void Focus(const std::string& window) { Xdotool({"windowfocus", "--sync", window}); }
-
-    void Keys(const std::string& window, const std::vector<std::string>& keys) {
-        Focus(window);
-        std::vector<std::string> arguments = {"key", "--delay", "20"};
-        arguments.insert(arguments.end(), keys.begin(), keys.end());
-        Xdotool(arguments);
-    }
-
-    void Click(const std::string& window, int x, int y, int button = 1) {
-        Xdotool(
-            {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", std::to_string(button)});
-    }
+    void Click(const std::string& window, int x, int y, int button = 1) { xdotool.Click(window, x, y, button); }
 
     void ClickControl(const ShownDialog& dialog, int id) {
         const Control& control = dialog.Find(id);
@@ -361,7 +241,7 @@ public:
     void ReplaceText(const ShownDialog& dialog, int id, const std::string& text) {
         ClickControl(dialog, id);
         Keys(dialog.window, {"ctrl+a"});
-        if (!text.empty()) Xdotool({"type", "--delay", "5", text});
+        if (!text.empty()) xdotool.Type(text);
     }
 
     // Under load a click that comes while the last picker's window is still going away
@@ -399,6 +279,7 @@ public:
 
     Workspace workspace;
     VirtualDisplay display;
+    Xdotool xdotool{display, workspace.Root()};
     std::future<ProcessResult> program;
     std::size_t consumed = 0;
 };
@@ -990,10 +871,11 @@ TEST_F(LumbaConfigOnScreen, BothDialogsAreLaidOutAsTheirTemplates) {
     std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
     ASSERT_TRUE(dialog);
     ExpectLaidOutAsItsTemplate(*dialog, {{IDC_WORK_PATH, "C:\\work"}});
-    // Anchors: 247 x 221 dialog units, the SAVE button's corner.
-    EXPECT_EQ("432x387", dialog->client);
+    // Anchors: 247 x 221 dialog units, the SAVE button's corner, as Windows lays them out
+    // in this font (so does Wine, which draws "MS Shell Dlg" in DejaVu Sans here).
+    EXPECT_EQ("432x359", dialog->client);
     EXPECT_EQ(37, dialog->Find(IDC_SAVE).x);
-    EXPECT_EQ(336, dialog->Find(IDC_SAVE).y);
+    EXPECT_EQ(312, dialog->Find(IDC_SAVE).y);
 
     // The about box comes from the system menu, here a menu on the dialog's background.
     Click(dialog->window, 4, dialog->Find(IDC_SAVE).y + 4, 3);
@@ -1004,7 +886,7 @@ TEST_F(LumbaConfigOnScreen, BothDialogsAreLaidOutAsTheirTemplates) {
     std::optional<ShownDialog> about = WaitForDialog(IDD_ABOUTBOX);
     ASSERT_TRUE(about);
     ExpectLaidOutAsItsTemplate(*about);
-    EXPECT_EQ("298x109", about->client);
+    EXPECT_EQ("298x101", about->client);
 
     Keys(about->window, {"Return"});
     std::optional<TraceLine> aboutEnd = WaitForEnd(IDD_ABOUTBOX);

@@ -499,6 +499,25 @@ TEST(Registry, HandleAllowsOnlyWhatItWasOpenedFor) {
     EXPECT_EQ(std::vector<std::string>{"Name"}, ListFolder(registry.Hklm("Key")));
 }
 
+// One registry here: the flag that picks the 32-bit view on 64-bit Windows names the
+// same keys and grants nothing of its own.
+TEST(Registry, The32BitViewFlagSeesTheSameKeysAndGrantsNoRights) {
+    ScopedRegistry registry;
+    HKEY writer = Create("Software\\Valto", KEY_SET_VALUE | KEY_WOW64_32KEY);
+    EXPECT_EQ(ERROR_SUCCESS, SetBytes(writer, "Name", REG_SZ, "value"));
+    RegCloseKey(writer);
+
+    HKEY reader = Open("Software\\Valto", KEY_READ | KEY_WOW64_32KEY);
+    EXPECT_EQ("value", QueryBytes(reader, "Name"));
+    EXPECT_EQ(ERROR_ACCESS_DENIED, SetBytes(reader, "Name", REG_SZ, "new"));
+    RegCloseKey(reader);
+
+    HKEY viewOnly = Open("Software\\Valto", KEY_WOW64_32KEY);
+    EXPECT_EQ("status " + std::to_string(ERROR_ACCESS_DENIED), QueryBytes(viewOnly, "Name"));
+    RegCloseKey(viewOnly);
+    EXPECT_EQ("value", ReadBytes(registry.Hklm("Software/Valto/Name")));
+}
+
 TEST(Registry, ReaderNeverSeesHalfAValue) {
     ScopedRegistry registry;
     HKEY key = Create("Key");

@@ -94,6 +94,29 @@ std::string Escaped(const std::string& bytes) {
     return text;
 }
 
+std::string ReadQuoted(const std::string& line, std::size_t& at) {
+    std::string text;
+    for (++at; at < line.size() && line[at] != '"'; ++at) {
+        if (line[at] != '\\' || at + 1 >= line.size()) {
+            text += line[at];
+            continue;
+        }
+        char escaped = line[++at];
+        switch (escaped) {
+            case 'r': text += '\r'; break;
+            case 'n': text += '\n'; break;
+            case 't': text += '\t'; break;
+            case 'x':
+                text += static_cast<char>(std::stoi(line.substr(at + 1, 2), nullptr, 16));
+                at += 2;
+                break;
+            default: text += escaped;
+        }
+    }
+    if (at < line.size()) ++at;
+    return text;
+}
+
 ::testing::AssertionResult BytesEqual(const std::string& expected, const std::string& actual) {
     if (expected == actual) return ::testing::AssertionSuccess();
     std::size_t first = 0;

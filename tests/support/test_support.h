@@ -106,6 +106,9 @@ std::string Cp1251(const std::string& utf8);
 std::string Cp866(const std::string& utf8);
 // Printable form: ASCII as is, other bytes as \xNN, plus \0 \r \n \t \\ \".
 std::string Escaped(const std::string& bytes);
+// The text of the quoted string whose opening quote stands at `at`, with the escapes
+// \r \n \t \xNN and \<char> undone; `at` ends after the closing quote.
+std::string ReadQuoted(const std::string& line, std::size_t& at);
 // EXPECT_TRUE(BytesEqual(expected, actual)) prints both and the first difference.
 ::testing::AssertionResult BytesEqual(const std::string& expected, const std::string& actual);
 

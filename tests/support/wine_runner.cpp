@@ -18,21 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The variables build-wine/env.sh exports: the loader, the server, the 32-bit DLLs
-// and the prefix the process tests share.
-std::map<std::string, std::string> WineSettings() {
-    std::map<std::string, std::string> settings;
-    std::ifstream script(std::string(WINE_DIR) + "/env.sh");
-    if (!script) ADD_FAILURE() << "Wine is not set up: run scripts/setup-wine.sh (no " << WINE_DIR << "/env.sh)";
-    const std::string keyword = "export ";
-    for (std::string line; std::getline(script, line);) {
-        const std::size_t equals = line.find('=');
-        if (line.compare(0, keyword.size(), keyword) != 0 || equals == std::string::npos) continue;
-        settings[line.substr(keyword.size(), equals - keyword.size())] = line.substr(equals + 1);
-    }
-    return settings;
-}
-
 // One test at a time owns the shared prefix, since all of them use one registry key.
 class PrefixLock {
 public:
@@ -53,15 +38,6 @@ private:
 std::string ReadBytes(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string QuotedRegName(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 std::string HexList(const std::string& bytes) {
@@ -132,29 +108,36 @@ bool RelayText(const std::string& line, std::size_t& at, std::string& text) {
         at = quote == std::string::npos ? line.size() : quote + 1;
         return false;
     }
-    std::size_t i = quote + 1;
-    for (; i < line.size() && line[i] != '"'; ++i) {
-        if (line[i] != '\\' || i + 1 >= line.size()) {
-            text += line[i];
-            continue;
-        }
-        const char escaped = line[++i];
-        if (escaped == 'n') text += '\n';
-        else if (escaped == 'r') text += '\r';
-        else if (escaped == 't') text += '\t';
-        else if (escaped == 'x' && i + 2 < line.size()) {
-            text += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else text += escaped;
-    }
+    text = ReadQuoted(line, quote);
     // A text longer than the trace shows ends in "..." after its quote.
-    if (line.compare(i + 1, 3, "...") == 0) text += "...";
-    at = line.find(',', i);
+    if (line.compare(quote, 3, "...") == 0) text += "...";
+    at = line.find(',', quote);
     at = at == std::string::npos ? line.size() : at + 1;
     return true;
 }
 
 }  // namespace
+
+std::map<std::string, std::string> WineSettings() {
+    std::map<std::string, std::string> settings;
+    std::ifstream script(std::string(WINE_DIR) + "/env.sh");
+    const std::string keyword = "export ";
+    for (std::string line; std::getline(script, line);) {
+        const std::size_t equals = line.find('=');
+        if (line.compare(0, keyword.size(), keyword) != 0 || equals == std::string::npos) continue;
+        settings[line.substr(keyword.size(), equals - keyword.size())] = line.substr(equals + 1);
+    }
+    return settings;
+}
+
+std::string QuotedRegName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
 
 std::string WindowsPath(const std::string& posixPath) {
     std::string path = "Z:" + posixPath;
@@ -175,21 +158,27 @@ std::string RegistryImport(const std::string& registryDirectory) {
     return import;
 }
 
-std::string MessageBoxesFromRelay(const std::string& relayTrace) {
+std::vector<MessageBoxCall> MessageBoxCalls(const std::string& relayTrace) {
     const std::string call = ":Call user32.MessageBoxA(";
-    std::string boxes;
+    std::vector<MessageBoxCall> calls;
     std::istringstream lines(relayTrace);
     for (std::string line; std::getline(lines, line);) {
         const std::size_t found = line.find(call);
         if (found == std::string::npos) continue;
         std::size_t at = line.find(',', found);  // past the owner window
         at = at == std::string::npos ? line.size() : at + 1;
-        std::string text;
-        std::string caption;
-        RelayText(line, at, text);
-        if (!RelayText(line, at, caption)) caption = "Error";
-        boxes += caption + ": " + text + "\n";
+        MessageBoxCall box;
+        RelayText(line, at, box.text);
+        if (!RelayText(line, at, box.caption)) box.caption = "Error";
+        box.type = line.substr(at, line.find(')', at) - at);
+        calls.push_back(box);
     }
+    return calls;
+}
+
+std::string MessageBoxesFromRelay(const std::string& relayTrace) {
+    std::string boxes;
+    for (const MessageBoxCall& box : MessageBoxCalls(relayTrace)) boxes += box.caption + ": " + box.text + "\n";
     return boxes;
 }
 
@@ -197,6 +186,7 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
                            const std::map<std::string, std::string>& environment,
                            const std::string& workingDirectory, int timeoutSeconds) {
     std::map<std::string, std::string> wine = WineSettings();
+    if (wine.empty()) ADD_FAILURE() << "Wine is not set up: run scripts/setup-wine.sh (no " << WINE_DIR << "/env.sh)";
     const std::string prefix = wine["WINEPREFIX"];
     PrefixLock lock(prefix);
     StartPersistentServer(wine);

@@ -22,8 +22,24 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
 // replacing the payment library's vendor key.
 std::string RegistryImport(const std::string& registryDirectory);
 
-// Wine's relay trace of MessageBoxA calls turned into "caption: text" lines.
+// The variables build-wine/env.sh exports (scripts/setup-wine.sh); none when Wine is
+// not set up.
+std::map<std::string, std::string> WineSettings();
+
+// One MessageBoxA call in Wine's relay trace, e.g.
+//   Call user32.MessageBoxA(00020094,14002a0e4 "Configuration saved",14002a0e1 "OK",00000040)
+// with the texts unescaped and the type as the trace writes it ("00000040").
+struct MessageBoxCall {
+    std::string text;
+    std::string caption;  // "Error" when NULL, as Windows shows it
+    std::string type;
+};
+std::vector<MessageBoxCall> MessageBoxCalls(const std::string& relayTrace);
+// The same as "caption: text" lines.
 std::string MessageBoxesFromRelay(const std::string& relayTrace);
+
+// A name or text in quotes as a registry file writes it: " and \ escaped.
+std::string QuotedRegName(const std::string& name);
 
 // "/a/b" as the Windows path "Z:\a\b" (Wine's drive Z: is the root folder).
 std::string WindowsPath(const std::string& posixPath);

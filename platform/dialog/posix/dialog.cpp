@@ -8,6 +8,9 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Item.H>
 
+#include <ft2build.h>
+#include FT_TRUETYPE_TABLES_H
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +24,7 @@
 namespace {
 
 constexpr Fl_Font kDialogFace = FL_FREE_FONT;
+constexpr char kDialogFamily[] = "DejaVu Sans";
 constexpr int kIconSize = 32;
 
 void SendCommand(Window* window, int id, int code) { window->owner->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
@@ -182,6 +186,25 @@ void TraceControls(const Window* window, const char* event) {
     }
 }
 
+// X rounds the ascent and the descent up, which makes some fonts a pixel taller than
+// Windows measures them; the base units are Windows'.
+int WindowsHeightOf(const char* family, int pixelSize) {
+    XftFont* font = XftFontOpen(fl_display, fl_screen, XFT_FAMILY, XftTypeString, family, XFT_PIXEL_SIZE,
+                                XftTypeDouble, static_cast<double>(pixelSize), nullptr);
+    FT_Face face = font != nullptr ? XftLockFace(font) : nullptr;
+    int height = fl_height();
+    if (face != nullptr) {
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        if (os2 != nullptr && face->units_per_EM != 0) {
+            height = WindowsFontHeight(os2->usWinAscent, os2->usWinDescent, face->size->metrics.y_ppem,
+                                       face->units_per_EM);
+        }
+        XftUnlockFace(font);
+    }
+    if (font != nullptr) XftFontClose(fl_display, font);
+    return height;
+}
+
 }  // namespace
 
 // ---- Fonts and widgets -------------------------------------------------------------
@@ -189,11 +212,11 @@ void TraceControls(const Window* window, const char* event) {
 DialogFont SelectDialogFont(int pointSize) {
     fl_open_display();
     // Every dialog face ("MS Shell Dlg" above all) is drawn in DejaVu Sans.
-    Fl::set_font(kDialogFace, "DejaVu Sans");
+    Fl::set_font(kDialogFace, kDialogFamily);
     int size = PointsToPixels(pointSize);
     fl_font(kDialogFace, size);
     int letters = static_cast<int>(std::lround(fl_width("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")));
-    return {kDialogFace, size, {AverageCharWidth(letters), fl_height()}};
+    return {kDialogFace, size, {AverageCharWidth(letters), WindowsHeightOf(kDialogFamily, size)}};
 }
 
 PushButton::PushButton(int x, int y, int w, int h, bool isDefault) : Fl_Button(x, y, w, h), isDefault_(isDefault) {}

@@ -18,6 +18,12 @@ inline int MulDivRounded(int number, int numerator, int denominator) {
 // The average width of a font the Windows way, from the width of "A".."Z" "a".."z".
 inline int AverageCharWidth(int widthOfTheLetters) { return (widthOfTheLetters / 26 + 1) / 2; }
 
+// A font's height as Windows' GetTextMetrics gives it (tmHeight): its Windows ascent
+// and descent, in font units, each scaled to the pixel size and rounded.
+inline int WindowsFontHeight(int winAscent, int winDescent, int pixelsPerEm, int unitsPerEm) {
+    return MulDivRounded(winAscent, pixelsPerEm, unitsPerEm) + MulDivRounded(winDescent, pixelsPerEm, unitsPerEm);
+}
+
 // A point size at the 96 pixels per inch that Windows assumes at 100 %.
 inline int PointsToPixels(int points) { return MulDivRounded(points, 96, 72); }
 

@@ -1,0 +1,359 @@
+// LumbaConfig's Windows build shown under Wine on a virtual X display and driven with
+// xdotool. It is the x86-64 build: this machine's Wine runs 32-bit programs without a
+// display driver. What the program shows is read from Wine's relay trace of
+// MessageBoxA and from the windows on the display, what it saves from the prefix's
+// registry file, what it runs from the payment-library simulator's record.
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/config/screen.h"
+#include "tests/support/test_support.h"
+#include "tests/support/wine_runner.h"
+
+using namespace test_support;
+using screen::VirtualDisplay;
+using screen::Xdotool;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWaitSeconds = 30;
+constexpr char kDialogCaption[] = "Lumba II Configuration Tool";
+// Where a 32-bit program's HKLM\Software lies in a 64-bit prefix.
+constexpr char kSettingsKeyInPrefix[] = "HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Valto\\Drovik Auth Library";
+constexpr char kSettingsSectionInPrefix[] = "[Software\\\\Wow6432Node\\\\Valto\\\\Drovik Auth Library]";
+
+std::string LumbaConfigExe() { return DROVIK_WINDOWS_X64_BUILD_DIR "/bin/LumbaConfig.exe"; }
+std::string X64SimulatorLibrary() { return DROVIK_WINDOWS_X64_BUILD_DIR "/simulator/drovik.dll"; }
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// The values of one key in a registry file of Wine's (system.reg), as written there:
+// "Name"="text" for a NUL-terminated string, with \\ and \" escaped.
+std::map<std::string, std::string> KeyInRegistryFile(const std::string& path, const std::string& section) {
+    std::map<std::string, std::string> values;
+    std::ifstream file(path);
+    std::string line;
+    bool inSection = false;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line[0] == '[') inSection = line.compare(0, section.size(), section) == 0;
+        if (!inSection || line.empty() || line[0] != '"') continue;
+        std::size_t equals = line.find("\"=");
+        if (equals == std::string::npos) continue;
+        values[line.substr(1, equals - 1)] = line.substr(equals + 2);
+    }
+    return values;
+}
+
+// ---- The fixture -------------------------------------------------------------------
+
+class LumbaConfigUnderWine : public ::testing::Test {
+public:
+    void SetUp() override {
+        std::string missing = screen::MissingTools();
+        if (!missing.empty()) GTEST_SKIP() << missing << "; the Windows dialogs are not shown";
+        std::map<std::string, std::string> wine = WineSettings();
+        if (wine.empty() || !Exists(wine["WINELOADER"])) {
+            GTEST_SKIP() << "Wine is not set up in " DROVIK_WINE_DIR " (scripts/setup-wine.sh)";
+        }
+        prefix = wine["DROVIK_DIALOGS_WINEPREFIX"];
+        if (!Exists(prefix + "/system.reg")) GTEST_SKIP() << "no Wine prefix for the dialogs at " << prefix;
+        if (!Exists(LumbaConfigExe())) {
+            GTEST_SKIP() << LumbaConfigExe() << " is not built (scripts/build-windows.sh builds it)";
+        }
+        loader = wine["WINELOADER"];
+        server = wine["WINESERVER"];
+        environment = workspace.Environment();
+        environment.erase("REGISTRY_DIR");
+        environment.insert({{"WINEPREFIX", prefix},
+                            {"WINESERVER", server},
+                            {"WINELOADER", loader},
+                            {"WINEDLLPATH", wine["WINEDLLPATH"]},
+                            {"WINEARCH", wine["WINEARCH"]},
+                            {"WINEDEBUG", "-all"},
+                            {"HOME", workspace.Root()}});
+        std::string error;
+        ASSERT_TRUE(display.Start(error)) << error;
+        environment["DISPLAY"] = display.Name();
+        // A server left by another run would show windows on its own display.
+        StopWine();
+    }
+
+    void TearDown() override {
+        StopWine();
+        display.Stop();
+        if (program.valid()) program.wait();
+    }
+
+    // Replaces the settings key with `values` (none: no key at all). Wine draws the
+    // windows' frames itself, as there is no window manager to do it.
+    void SetSettings(const std::map<std::string, std::string>& values = {}) {
+        std::string reg = std::string("REGEDIT4\n\n[-") + kSettingsKeyInPrefix + "]\n\n";
+        if (!values.empty()) {
+            reg += std::string("[") + kSettingsKeyInPrefix + "]\n";
+            for (const auto& [name, text] : values) reg += QuotedRegName(name) + "=" + QuotedRegName(text) + "\n";
+            reg += "\n";
+        }
+        reg += "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n\"Decorated\"=\"N\"\n";
+        workspace.WriteFile("settings.reg", reg);
+        EXPECT_EQ(0, Wine({"regedit", "/S", workspace.Path("settings.reg")}).exitCode);
+    }
+
+    // The settings key as the program left it, read once Wine has written its registry.
+    std::map<std::string, std::string> SavedSettings() {
+        StopWine();
+        return KeyInRegistryFile(prefix + "/system.reg", kSettingsSectionInPrefix);
+    }
+
+    void StartProgram() {
+        std::map<std::string, std::string> traced = environment;
+        traced["WINEDEBUG"] = "-all,+relay";
+        std::vector<std::string> command = {"-c", kRedirected, "sh", RelayLog(), loader, LumbaConfigExe()};
+        const std::string work = workspace.Path("work");
+        program = std::async(std::launch::async, [command, traced, work] {
+            return RunProcess("/bin/sh", command, traced, work, 120);
+        });
+    }
+
+    ProcessResult WaitForExit() {
+        EXPECT_EQ(std::future_status::ready, program.wait_for(std::chrono::seconds(kWaitSeconds)))
+            << "LumbaConfig is still running";
+        return program.get();
+    }
+
+    std::vector<MessageBoxCall> MessageBoxCallsSoFar() const {
+        return test_support::MessageBoxCalls(workspace.ReadFile("relay.log"));
+    }
+
+    // The window of the message box `caption` and the call that shows it.
+    std::pair<std::string, std::optional<MessageBoxCall>> WaitForBox(const std::string& caption) {
+        std::string window = xdotool.WaitForWindow(caption, kWaitSeconds);
+        EXPECT_NE("", window) << "no message box \"" << caption << "\" within " << kWaitSeconds << " s";
+        for (const MessageBoxCall& call : MessageBoxCallsSoFar()) {
+            if (call.caption == caption) return {window, call};
+        }
+        ADD_FAILURE() << "no MessageBoxA call captioned \"" << caption << "\" in the relay trace";
+        return {window, std::nullopt};
+    }
+
+    std::string WaitForDialog() {
+        std::string window = xdotool.WaitForWindow(kDialogCaption, kWaitSeconds);
+        EXPECT_NE("", window) << "the dialog did not show within " << kWaitSeconds << " s";
+        return window;
+    }
+
+    bool Shows(const std::string& caption) const { return !xdotool.WaitForWindow(caption, 0).empty(); }
+
+    // Wine takes the focus a moment after X gives it; keys sent before are lost.
+    void Press(const std::string& window, const std::vector<std::string>& keys) {
+        xdotool.Focus(window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::vector<std::string> arguments = {"key", "--delay", "50"};
+        arguments.insert(arguments.end(), keys.begin(), keys.end());
+        xdotool.Run(arguments);
+    }
+
+    // Presses `key` until the window `caption` has gone, as a key can come too early.
+    void Close(const std::string& window, const std::string& caption, const std::string& key) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Press(window, {key});
+            const auto deadline = Clock::now() + std::chrono::seconds(3);
+            while (Clock::now() < deadline) {
+                if (!Shows(caption)) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        ADD_FAILURE() << "\"" << caption << "\" did not close on " << key;
+    }
+
+    // From SAVE, where the focus starts, to the module box, whose text is selected there.
+    void TypeModulePath(const std::string& dialog, const std::string& path) {
+        Press(dialog, {"Tab", "Tab"});
+        xdotool.Type(path);
+    }
+
+    // From the module box back past Exit and SAVE to the last tab stop.
+    void PressAdminMenuButton(const std::string& dialog) {
+        Press(dialog, {"shift+Tab", "shift+Tab", "shift+Tab", "space"});
+    }
+
+    Workspace workspace;
+    VirtualDisplay display;
+    Xdotool xdotool{display, workspace.Root()};
+    std::future<ProcessResult> program;
+
+private:
+    // Output to files: Wine's server and helpers outlive the program and would hold a pipe.
+    static constexpr char kRedirected[] = "log=$1; shift; exec \"$@\" >/dev/null 2>\"$log\"";
+
+    std::string RelayLog() const { return workspace.Path("relay.log"); }
+
+    ProcessResult Wine(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {"-c", kRedirected, "sh", workspace.Path("wine.log"), loader};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return RunProcess("/bin/sh", command, environment, workspace.Root(), kWaitSeconds);
+    }
+
+    // Ends the prefix's server and every Wine process on it; the server writes the
+    // registry files as it goes.
+    void StopWine() {
+        if (server.empty()) return;
+        RunProcess(server, {"-k"}, environment, workspace.Root(), kWaitSeconds);
+        RunProcess(server, {"-w"}, environment, workspace.Root(), kWaitSeconds);
+    }
+
+    std::string prefix;
+    std::string loader;
+    std::string server;
+    std::map<std::string, std::string> environment;
+};
+
+const std::map<std::string, std::string> kSeeded = {{"LocationPath", "C:\\Lumba\\drovik.dll"},
+                                                     {"IniPath", "C:\\Lumba\\ini"},
+                                                     {"DialogsPath", "C:\\Lumba\\dialogs.dll"},
+                                                     {"WorkPath", "C:\\Lumba\\work"},
+                                                     {"ExchangePath", "C:\\Exchange"}};
+
+// As system.reg writes a NUL-terminated string value.
+std::map<std::string, std::string> StoredForm(const std::map<std::string, std::string>& values) {
+    std::map<std::string, std::string> stored;
+    for (const auto& [name, text] : values) stored[name] = QuotedRegName(text);
+    return stored;
+}
+
+// ---- Opening ------------------------------------------------------------------------
+
+TEST_F(LumbaConfigUnderWine, OnAnEmptyRegistryTheLoadBoxComesFirstThenTheDialog) {
+    SetSettings();
+    StartProgram();
+
+    auto [box, call] = WaitForBox("Load from registry");
+    ASSERT_TRUE(call);
+    // Wine's text for ERROR_FILE_NOT_FOUND; Windows says "The system cannot find the file
+    // specified." The text stands after the prefix as the system wrote it, CR LF included.
+    EXPECT_EQ("Cannot read saved settings: File not found.\r\n", call->text);
+    EXPECT_EQ("00000040", call->type);  // MB_OK | MB_ICONINFORMATION
+    EXPECT_FALSE(Shows(kDialogCaption)) << "the dialog showed before the box closed";
+
+    Close(box, "Load from registry", "Return");
+    std::string dialog = WaitForDialog();
+    ASSERT_NE("", dialog);
+    Close(dialog, kDialogCaption, "Escape");
+    EXPECT_EQ(0, WaitForExit().exitCode);
+    EXPECT_EQ(1u, MessageBoxCallsSoFar().size());
+    EXPECT_TRUE(SavedSettings().empty()) << "leaving created the key";
+}
+
+// ---- Saving -------------------------------------------------------------------------
+
+struct SaveCase {
+    const char* name;
+    std::vector<std::string> keysInTheModuleBox;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
+
+class SavingUnderWine : public LumbaConfigUnderWine, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SavingUnderWine, WritesTheFiveValuesAndSaysSo) {
+    SetSettings({{"IniPath", "C:\\Lumba\\ini"}, {"ExchangePath", "C:\\Exchange"}});
+    StartProgram();
+    std::string dialog = WaitForDialog();
+    ASSERT_NE("", dialog);
+
+    TypeModulePath(dialog, "D:\\Pay Lib\\drovik 2.dll");
+    Press(dialog, GetParam().keysInTheModuleBox);
+
+    auto [box, call] = WaitForBox("OK");
+    ASSERT_TRUE(call);
+    EXPECT_EQ("Configuration saved", call->text);
+    EXPECT_EQ("00000040", call->type);
+    Close(box, "OK", "Return");
+    EXPECT_TRUE(Shows(kDialogCaption)) << "saving ended the dialog";
+    Close(dialog, kDialogCaption, "Escape");
+    EXPECT_EQ(0, WaitForExit().exitCode);
+
+    EXPECT_EQ(StoredForm({{"LocationPath", "D:\\Pay Lib\\drovik 2.dll"},
+                          {"IniPath", "C:\\Lumba\\ini"},
+                          {"DialogsPath", ""},
+                          {"WorkPath", ""},
+                          {"ExchangePath", "C:\\Exchange"}}),
+              SavedSettings());
+}
+
+INSTANTIATE_TEST_SUITE_P(By, SavingUnderWine,
+                         ::testing::Values(SaveCase{"SaveButton", {"shift+Tab", "shift+Tab", "space"}},
+                                           SaveCase{"EnterInTheBox", {"Return"}}),
+                         [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+// ---- Leaving ------------------------------------------------------------------------
+
+TEST_F(LumbaConfigUnderWine, EscapeEndsTheProgramAndSavesNothing) {
+    SetSettings(kSeeded);
+    StartProgram();
+    std::string dialog = WaitForDialog();
+    ASSERT_NE("", dialog);
+
+    TypeModulePath(dialog, "changed");
+    Close(dialog, kDialogCaption, "Escape");
+
+    EXPECT_EQ(0, WaitForExit().exitCode);
+    EXPECT_TRUE(MessageBoxCallsSoFar().empty());
+    EXPECT_EQ(StoredForm(kSeeded), SavedSettings());
+}
+
+// ---- Administration menu ------------------------------------------------------------
+
+TEST_F(LumbaConfigUnderWine, AdminMenuRunsTheLibraryTypedInTheModuleBox) {
+    if (!Exists(X64SimulatorLibrary())) GTEST_SKIP() << X64SimulatorLibrary() << " is not built";
+    SetSettings({{"LocationPath", "C:\\nowhere\\drovik.dll"}});
+    StartProgram();
+    std::string dialog = WaitForDialog();
+    ASSERT_NE("", dialog);
+
+    TypeModulePath(dialog, WindowsPath(X64SimulatorLibrary()));
+    PressAdminMenuButton(dialog);
+
+    const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
+    while (workspace.SimulatorCalls().size() < 3 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ((std::vector<std::string>{"CreateZopra", "ZopraRun operation=99", "DeleteZopra"}),
+              workspace.SimulatorCalls());
+    Close(dialog, kDialogCaption, "Escape");
+    EXPECT_EQ(0, WaitForExit().exitCode);
+    EXPECT_TRUE(MessageBoxCallsSoFar().empty()) << "a successful run shows nothing";
+    // The path typed was used, not saved.
+    EXPECT_EQ(StoredForm({{"LocationPath", "C:\\nowhere\\drovik.dll"}}), SavedSettings());
+}
+
+TEST_F(LumbaConfigUnderWine, AdminMenuWithALibraryThatDoesNotLoadShowsTheError) {
+    SetSettings({{"LocationPath", "C:\\nowhere\\drovik.dll"}});
+    StartProgram();
+    std::string dialog = WaitForDialog();
+    ASSERT_NE("", dialog);
+
+    const std::string missing = WindowsPath(workspace.Path("no such folder/drovik.dll"));
+    TypeModulePath(dialog, missing);
+    PressAdminMenuButton(dialog);
+
+    auto [box, call] = WaitForBox("Adm menu run");
+    ASSERT_TRUE(call);
+    EXPECT_EQ("Cannot run adm menu: Cannot load dll " + missing, call->text);
+    EXPECT_EQ("00000010", call->type);  // MB_OK | MB_ICONERROR
+    Close(box, "Adm menu run", "Return");
+    Close(dialog, kDialogCaption, "Escape");
+    EXPECT_EQ(0, WaitForExit().exitCode);
+}
+
+}  // namespace
