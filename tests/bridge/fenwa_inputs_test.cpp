@@ -10,6 +10,7 @@
 
 #include "common/library_settings.h"
 #include "tests/bridge/fenwa_process.h"
+#include "tests/support/wine_runner.h"
 
 using namespace bridge_tests;
 using test_support::BytesEqual;
@@ -44,7 +45,9 @@ protected:
         return folder;
     }
 
+    // On Windows the folder's own name: "\\tmp" would read as a network share there.
     static std::string WithBackslashes(std::string path) {
+        if (test_support::RunsUnderWine()) return test_support::WindowsPath(path);
         for (char& c : path) {
             if (c == '/') c = '\\';
         }

@@ -204,6 +204,10 @@ const std::string kThirdQueued = StoredReversal("3", kDefaultRrn, "643", kDefaul
 class FenwaReadOnlyNewFiles : public FenwaRun, public ::testing::WithParamInterface<ReadOnlyFilesCase> {};
 
 TEST_P(FenwaReadOnlyNewFiles, RetryStillRebuildsTheQueue) {
+    if (test_support::RunsUnderWine()) {
+        GTEST_SKIP() << "a Wine prefix serves only the user who made it, so the run as another user "
+                        "with umask 0222 is a POSIX case";
+    }
     std::string queue;
     for (const std::string& stored : GetParam().queue) queue += stored;
     workspace.WriteFile("work/canretr", queue);

@@ -30,6 +30,10 @@ std::string ExpectedBasketWithoutItemsAddress() {
     return std::string(reinterpret_cast<const char*>(&basket), offsetof(BasketOfGoods, Items));
 }
 
+// The record as the program under test lays it out: the items pointer is 4 bytes
+// wide in the 32-bit Windows build.
+std::size_t BasketRecordSize() { return offsetof(BasketOfGoods, Items) + ProgramPointerSize(); }
+
 std::string ExpectedItems() {
     BasketItem items[2];
     std::memset(items, 0, sizeof items);
@@ -74,9 +78,9 @@ TEST_F(OstrelBasket, LibraryReceivesTheBasketThroughTheCallback) {
                                         "basket items=2"}),
               workspace.SimulatorCalls());
     std::string received = workspace.SimulatorRecord(4, "basket");
-    ASSERT_EQ(sizeof(BasketOfGoods) + 2 * sizeof(BasketItem), received.size());
+    ASSERT_EQ(BasketRecordSize() + 2 * sizeof(BasketItem), received.size());
     EXPECT_TRUE(BytesEqual(ExpectedBasketWithoutItemsAddress(), received.substr(0, offsetof(BasketOfGoods, Items))));
-    EXPECT_TRUE(BytesEqual(ExpectedItems(), received.substr(sizeof(BasketOfGoods))));
+    EXPECT_TRUE(BytesEqual(ExpectedItems(), received.substr(BasketRecordSize())));
     EXPECT_TRUE(workspace.Exists("exchange/output.dat"));
 }
 
@@ -88,7 +92,7 @@ TEST_F(OstrelBasket, GoodsPathWithBackslashesAndAServiceQuery) {
 
     EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ("basket items=2", workspace.SimulatorCalls().back());
-    EXPECT_TRUE(BytesEqual(ExpectedItems(), workspace.SimulatorRecord(4, "basket").substr(sizeof(BasketOfGoods))));
+    EXPECT_TRUE(BytesEqual(ExpectedItems(), workspace.SimulatorRecord(4, "basket").substr(BasketRecordSize())));
 }
 
 TEST_F(OstrelBasket, UnreadableGoodsFileGivesTheLibraryNoBasket) {
@@ -107,6 +111,7 @@ TEST_F(OstrelBasket, NoGoodsFileRegistersNoCallback) {
 }
 
 TEST_F(OstrelBasket, CallbackRegistrationThatThrowsStillLeavesTheResultFiles) {
+    if (RunsUnderWine()) GTEST_SKIP() << kLibraryExceptionsUnderWine;
     workspace.WriteScenario("SetBasketOfGoodsCB.throw=1\n");
     ProcessResult result = Run({"/o1", "/a221", "--goods-file=" + workspace.Path("goods/basket.json")});
 

@@ -198,6 +198,10 @@ class OstrelExchangePath : public OstrelRun, public ::testing::WithParamInterfac
 
 TEST_P(OstrelExchangePath, DecidesWhereTheResultsGo) {
     const ExchangeCase& c = GetParam();
+    if (RunsUnderWine() && c.stored.size() > 0 && c.stored.back() != '\0' && c.present) {
+        GTEST_SKIP() << "Wine stores a terminator after every text value, so a value without one "
+                        "cannot be set up there";
+    }
     std::string exchange = "exchange";
     if (c.folderLength != 0) {
         exchange += "/" + std::string(c.folderLength - workspace.Path("exchange/").size(), 'd');
@@ -328,6 +332,10 @@ TEST_F(OstrelRun, NeitherOperationNorQueryIsRefusedWithMinusOne) {
 }
 
 TEST_F(OstrelRun, UsageScreenForHelpOrAnEmptyCommandLine) {
+    if (RunsUnderWine()) {
+        GTEST_SKIP() << "on Windows the usage screen goes to a console window of its own, which has no "
+                        "stream a test can read under Wine";
+    }
     std::string usage;
     for (const char* text : kUsageTexts) usage += text;
     for (const std::vector<std::string>& arguments :
@@ -344,6 +352,7 @@ TEST_F(OstrelRun, UsageScreenForHelpOrAnEmptyCommandLine) {
 }
 
 TEST_F(OstrelRun, ExceptionFromTheLibraryStillLeavesTheResultFiles) {
+    if (RunsUnderWine()) GTEST_SKIP() << kLibraryExceptionsUnderWine;
     workspace.WriteScenario("ProcessOwFull.throw=1\n");
     ProcessResult result = Run({"/o1", "/a221", "/debug"});
 

@@ -34,4 +34,10 @@ std::string ProgramPath(const std::string& name) {
 
 std::string NmProgram() { return NM_PROGRAM; }
 
+std::size_t ProgramPointerSize() { return RunsUnderWine() ? 4 : sizeof(void*); }
+
+const char kLibraryExceptionsUnderWine[] =
+    "in the 32-bit Windows build an exception thrown inside the library cannot reach the program's "
+    "catch-all: the library and the program each carry their own unwinder, so it ends the program";
+
 }  // namespace test_support

@@ -24,6 +24,11 @@ std::string SimulatorVariant(const std::string& name);  // <build>/simulator/var
 // Executables of the project: <build>/bin/<name>, or <name>.exe in the Windows build.
 std::string ProgramPath(const std::string& name);
 std::string NmProgram();
+// The pointer width of the programs under test: 4 in the 32-bit Windows build.
+std::size_t ProgramPointerSize();
+
+// Why the cases that make the library throw do not run under Wine.
+extern const char kLibraryExceptionsUnderWine[];
 
 // ---- Workspace -------------------------------------------------------------------
 
