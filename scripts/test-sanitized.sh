@@ -10,4 +10,4 @@ cmake --build build-asan -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # memcheck cannot run what the sanitizers built; scripts/test-valgrind.sh runs it on build/.
-ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -E under_memcheck
+ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -E "under_memcheck|lumba_config_windows"

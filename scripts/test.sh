@@ -1,13 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, sets up Wine, cross-compiles the Windows programs, builds
-# everything, and runs every test (LumbaConfig's Windows dialogs among them, under Wine).
+# everything, and runs every test: the process cases of Ostrel and Fenwa once against
+# the POSIX programs and once against the 32-bit Windows programs under Wine, and
+# LumbaConfig's Windows dialogs under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
 scripts/setup-wine.sh
 scripts/build-windows.sh
-scripts/build.sh
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+WINE_TESTS=ON scripts/build.sh
+
+log=$(mktemp /tmp/drovik-ctest.XXXXXX)
+trap 'rm -f "$log"' EXIT
+ctest --test-dir build --output-on-failure -j"$(nproc)" | tee "$log"
+
+# Here Wine is set up, so a Windows case that skipped for want of it is a fault.
+if grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: lumba_config_windows\..*Skipped' "$log"; then
+  echo "LumbaConfig's Windows dialogs were not tested" >&2
+  exit 1
+fi
+ran=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: (wine\.|lumba_config_windows\.).* Passed' "$log" || true)
+skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: wine\..*Skipped' "$log" || true)
+echo "Under Wine: $ran cases passed against the Windows programs ($skipped skipped, each saying why)"
+
 scripts/test-sanitized.sh
 scripts/test-valgrind.sh
 scripts/fuzz.sh
