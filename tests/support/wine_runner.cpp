@@ -182,27 +182,35 @@ std::string MessageBoxesFromRelay(const std::string& relayTrace) {
     return boxes;
 }
 
+namespace {
+
+// The case's settings replace whatever an earlier case left in the prefix.
+void ImportSettings(std::map<std::string, std::string>& wine, const std::map<std::string, std::string>& environment,
+                    const std::map<std::string, std::string>& variables, const std::string& workingDirectory) {
+    const auto registry = environment.find("REGISTRY_DIR");
+    const std::string importFile = wine["WINEPREFIX"] + "/drovik-tests-settings.reg";
+    std::ofstream(importFile, std::ios::binary | std::ios::trunc)
+        << RegistryImport(registry != environment.end() ? registry->second : "");
+    ProcessResult imported =
+        RunProcess(wine["WINELOADER"], {"regedit", "/S", WindowsPath(importFile)}, variables, workingDirectory);
+    if (imported.exitCode != 0) ADD_FAILURE() << "regedit could not import the settings: " << imported.err;
+}
+
+}  // namespace
+
 ProcessResult RunUnderWine(const std::string& program, const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& environment,
                            const std::string& workingDirectory, int timeoutSeconds) {
     std::map<std::string, std::string> wine = WineSettings();
     if (wine.empty()) ADD_FAILURE() << "Wine is not set up: run scripts/setup-wine.sh (no " << WINE_DIR << "/env.sh)";
-    const std::string prefix = wine["WINEPREFIX"];
-    PrefixLock lock(prefix);
+    PrefixLock lock(wine["WINEPREFIX"]);
     StartPersistentServer(wine);
 
     std::map<std::string, std::string> variables = wine;
     const char* home = std::getenv("HOME");
     variables["HOME"] = home != nullptr ? home : "/root";
     variables["WINEDEBUG"] = "-all";
-
-    const auto registry = environment.find("REGISTRY_DIR");
-    const std::string importFile = prefix + "/drovik-tests-settings.reg";
-    std::ofstream(importFile, std::ios::binary | std::ios::trunc)
-        << RegistryImport(registry != environment.end() ? registry->second : "");
-    ProcessResult imported = RunProcess(wine["WINELOADER"], {"regedit", "/S", WindowsPath(importFile)}, variables,
-                                        workingDirectory, timeoutSeconds);
-    if (imported.exitCode != 0) ADD_FAILURE() << "regedit could not import the settings: " << imported.err;
+    ImportSettings(wine, environment, variables, workingDirectory);
 
     for (const auto& [name, value] : environment) variables[name] = value;
     // A bare library name is searched on PATH on Windows, where LD_LIBRARY_PATH
