@@ -1,10 +1,13 @@
 #include "tests/support/wine_runner.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -85,12 +88,32 @@ void AppendKey(const fs::path& root, const fs::path& key, std::string& import) {
     for (const fs::path& subkey : subkeys) AppendKey(root, subkey, import);
 }
 
-// A server that stays, started with no pipe of ours: one that a program starts keeps
-// the program's standard streams open for seconds after it ends.
-void StartPersistentServer(std::map<std::string, std::string>& wine) {
-    const std::string command = "WINEPREFIX='" + wine["WINEPREFIX"] + "' '" + wine["WINESERVER"] +
-                                "' -p </dev/null >/dev/null 2>&1";
-    if (std::system(command.c_str()) == -1) ADD_FAILURE() << "cannot start " << wine["WINESERVER"];
+// Runs a Wine tool with its standard streams on /dev/null and returns its exit
+// status. The server and the services that the first program of a session starts
+// outlive it and would hold a pipe of ours open for seconds, so they must see none.
+int RunDetached(const std::map<std::string, std::string>& variables, std::vector<std::string> words) {
+    std::vector<std::string> environment;
+    for (const auto& [name, value] : variables) environment.push_back(name + "=" + value);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool EndedAbnormally(const std::string& trace) {
@@ -186,14 +209,14 @@ namespace {
 
 // The case's settings replace whatever an earlier case left in the prefix.
 void ImportSettings(std::map<std::string, std::string>& wine, const std::map<std::string, std::string>& environment,
-                    const std::map<std::string, std::string>& variables, const std::string& workingDirectory) {
+                    const std::map<std::string, std::string>& variables) {
     const auto registry = environment.find("REGISTRY_DIR");
     const std::string importFile = wine["WINEPREFIX"] + "/drovik-tests-settings.reg";
     std::ofstream(importFile, std::ios::binary | std::ios::trunc)
         << RegistryImport(registry != environment.end() ? registry->second : "");
-    ProcessResult imported =
-        RunProcess(wine["WINELOADER"], {"regedit", "/S", WindowsPath(importFile)}, variables, workingDirectory);
-    if (imported.exitCode != 0) ADD_FAILURE() << "regedit could not import the settings: " << imported.err;
+    if (RunDetached(variables, {wine["WINELOADER"], "regedit", "/S", WindowsPath(importFile)}) != 0) {
+        ADD_FAILURE() << "regedit could not import " << importFile;
+    }
 }
 
 }  // namespace
@@ -204,13 +227,13 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
     std::map<std::string, std::string> wine = WineSettings();
     if (wine.empty()) ADD_FAILURE() << "Wine is not set up: run scripts/setup-wine.sh (no " << WINE_DIR << "/env.sh)";
     PrefixLock lock(wine["WINEPREFIX"]);
-    StartPersistentServer(wine);
-
     std::map<std::string, std::string> variables = wine;
     const char* home = std::getenv("HOME");
     variables["HOME"] = home != nullptr ? home : "/root";
     variables["WINEDEBUG"] = "-all";
-    ImportSettings(wine, environment, variables, workingDirectory);
+    // A server that stays between the cases keeps each start short.
+    RunDetached(variables, {wine["WINESERVER"], "-p"});
+    ImportSettings(wine, environment, variables);
 
     for (const auto& [name, value] : environment) variables[name] = value;
     // A bare library name is searched on PATH on Windows, where LD_LIBRARY_PATH
