@@ -15,12 +15,12 @@ trap 'rm -f "$log"' EXIT
 ctest --test-dir build --output-on-failure -j"$(nproc)" | tee "$log"
 
 # Here Wine is set up, so a Windows case that skipped for want of it is a fault.
-if grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: lumba_config_windows\..*Skipped' "$log"; then
+if grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: lumba_config_windows\..*\*\*\*Skipped' "$log"; then
   echo "LumbaConfig's Windows dialogs were not tested" >&2
   exit 1
 fi
-ran=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: (wine\.|lumba_config_windows\.).* Passed' "$log" || true)
-skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: wine\..*Skipped' "$log" || true)
+ran=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: (wine\.|lumba_config_windows\.).* Passed +[0-9.]+ sec$' "$log" || true)
+skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: wine\..*\*\*\*Skipped' "$log" || true)
 echo "Under Wine: $ran cases passed against the Windows programs ($skipped skipped, each saying why)"
 
 scripts/test-sanitized.sh
