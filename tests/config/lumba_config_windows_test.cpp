@@ -118,10 +118,11 @@ public:
     void StartProgram() {
         std::map<std::string, std::string> traced = environment;
         traced["WINEDEBUG"] = "-all,+relay";
-        std::vector<std::string> command = {"-c", kRedirected, "sh", RelayLog(), loader, LumbaConfigExe()};
+        std::vector<std::string> command = {loader, LumbaConfigExe()};
         const std::string work = workspace.Path("work");
-        program = std::async(std::launch::async, [command, traced, work] {
-            return RunProcess("/bin/sh", command, traced, work, 120);
+        const std::string log = RelayLog();
+        program = std::async(std::launch::async, [command, traced, work, log] {
+            return RunWithoutPipes(command, traced, work, log, 120);
         });
     }
 
@@ -193,15 +194,12 @@ public:
     std::future<ProcessResult> program;
 
 private:
-    // Output to files: Wine's server and helpers outlive the program and would hold a pipe.
-    static constexpr char kRedirected[] = "log=$1; shift; exec \"$@\" >/dev/null 2>\"$log\"";
-
     std::string RelayLog() const { return workspace.Path("relay.log"); }
 
     ProcessResult Wine(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command = {"-c", kRedirected, "sh", workspace.Path("wine.log"), loader};
+        std::vector<std::string> command = {loader};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return RunProcess("/bin/sh", command, environment, workspace.Root(), kWaitSeconds);
+        return RunWithoutPipes(command, environment, workspace.Root(), workspace.Path("wine.log"), kWaitSeconds);
     }
 
     // Ends the prefix's server and every Wine process on it; the server writes the

@@ -1,13 +1,10 @@
 #include "tests/support/wine_runner.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <strings.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -88,34 +85,6 @@ void AppendKey(const fs::path& root, const fs::path& key, std::string& import) {
     for (const fs::path& subkey : subkeys) AppendKey(root, subkey, import);
 }
 
-// Runs a Wine tool with its standard streams on /dev/null and returns its exit
-// status. The server and the services that the first program of a session starts
-// outlive it and would hold a pipe of ours open for seconds, so they must see none.
-int RunDetached(const std::map<std::string, std::string>& variables, std::vector<std::string> words) {
-    std::vector<std::string> environment;
-    for (const auto& [name, value] : variables) environment.push_back(name + "=" + value);
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 bool EndedAbnormally(const std::string& trace) {
     return trace.find("terminate called") != std::string::npos ||
            trace.find("Unhandled exception") != std::string::npos ||
@@ -160,6 +129,15 @@ std::string QuotedRegName(const std::string& name) {
         quoted += c;
     }
     return quoted + "\"";
+}
+
+ProcessResult RunWithoutPipes(const std::vector<std::string>& command,
+                              const std::map<std::string, std::string>& environment,
+                              const std::string& workingDirectory, const std::string& errorLog, int timeoutSeconds) {
+    std::vector<std::string> shell = {"-c", "log=$1; shift; exec \"$@\" </dev/null >/dev/null 2>\"$log\"", "sh",
+                                      errorLog};
+    shell.insert(shell.end(), command.begin(), command.end());
+    return RunProcess("/bin/sh", shell, environment, workingDirectory, timeoutSeconds);
 }
 
 std::string WindowsPath(const std::string& posixPath) {
@@ -214,7 +192,8 @@ void ImportSettings(std::map<std::string, std::string>& wine, const std::map<std
     const std::string importFile = wine["WINEPREFIX"] + "/drovik-tests-settings.reg";
     std::ofstream(importFile, std::ios::binary | std::ios::trunc)
         << RegistryImport(registry != environment.end() ? registry->second : "");
-    if (RunDetached(variables, {wine["WINELOADER"], "regedit", "/S", WindowsPath(importFile)}) != 0) {
+    if (RunWithoutPipes({wine["WINELOADER"], "regedit", "/S", WindowsPath(importFile)}, variables,
+                        wine["WINEPREFIX"], "/dev/null", 20).exitCode != 0) {
         ADD_FAILURE() << "regedit could not import " << importFile;
     }
 }
@@ -232,7 +211,7 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
     variables["HOME"] = home != nullptr ? home : "/root";
     variables["WINEDEBUG"] = "-all";
     // A server that stays between the cases keeps each start short.
-    RunDetached(variables, {wine["WINESERVER"], "-p"});
+    RunWithoutPipes({wine["WINESERVER"], "-p"}, variables, wine["WINEPREFIX"], "/dev/null", 20);
     ImportSettings(wine, environment, variables);
 
     for (const auto& [name, value] : environment) variables[name] = value;

@@ -41,6 +41,13 @@ std::string MessageBoxesFromRelay(const std::string& relayTrace);
 // A name or text in quotes as a registry file writes it: " and \ escaped.
 std::string QuotedRegName(const std::string& name);
 
+// Runs `command` (a Wine program and its arguments) with standard output discarded and
+// standard error in `errorLog`. Wine's server and the services that the first program
+// of a session starts outlive it and would hold a pipe of ours open for seconds.
+ProcessResult RunWithoutPipes(const std::vector<std::string>& command,
+                              const std::map<std::string, std::string>& environment,
+                              const std::string& workingDirectory, const std::string& errorLog, int timeoutSeconds);
+
 // "/a/b" as the Windows path "Z:\a\b" (Wine's drive Z: is the root folder).
 std::string WindowsPath(const std::string& posixPath);
 
