@@ -18,13 +18,7 @@ namespace {
 constexpr char kKey[] = "CHEQ_FILE=";
 
 const std::string& KeyFolder() {
-    static const std::string folder = [] {
-        const std::string registry = fuzz_support::ScratchFolder() + "/registry";
-        setenv("REGISTRY_DIR", registry.c_str(), 1);
-        const std::string key = registry + "/HKEY_LOCAL_MACHINE/software/Valto/Drovik Auth Library";
-        fuzz_support::MakeFolders(key);
-        return key;
-    }();
+    static const std::string folder = fuzz_support::MakeSettingsKey();
     return folder;
 }
 

@@ -57,6 +57,14 @@ void MakeFolders(const std::string& path) {
     if (error) Fail("cannot make a scratch folder");
 }
 
+std::string MakeSettingsKey() {
+    const std::string registry = ScratchFolder() + "/registry";
+    setenv("REGISTRY_DIR", registry.c_str(), 1);
+    const std::string key = registry + "/HKEY_LOCAL_MACHINE/software/Valto/Drovik Auth Library";
+    MakeFolders(key);
+    return key;
+}
+
 std::string TextModeReading(const std::string& bytes) {
     std::string text;
     const std::size_t end = std::min(bytes.size(), bytes.find('\x1A'));

@@ -18,6 +18,10 @@ std::string ReadBytes(const std::string& path);
 // Makes the folder and every missing one above it; aborts when it cannot.
 void MakeFolders(const std::string& path);
 
+// The scratch registry (REGISTRY_DIR, set here) with the payment library's settings
+// key made in it; the key's folder.
+std::string MakeSettingsKey();
+
 // What Windows' text mode reads from these bytes: the bytes up to the first 0x1A,
 // each CR LF as LF.
 std::string TextModeReading(const std::string& bytes);

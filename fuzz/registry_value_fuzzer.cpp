@@ -18,10 +18,8 @@ namespace {
 
 const std::string& KeyFolder() {
     static const std::string folder = [] {
+        const std::string key = fuzz_support::MakeSettingsKey();
         const std::string registry = fuzz_support::ScratchFolder() + "/registry";
-        setenv("REGISTRY_DIR", registry.c_str(), 1);
-        const std::string key = registry + "/HKEY_LOCAL_MACHINE/software/Valto/Drovik Auth Library";
-        fuzz_support::MakeFolders(key);
         // Files outside HKEY_LOCAL_MACHINE, which no key or value name may reach.
         fuzz_support::WriteBytes(registry + "/Outside", "outside", 7);
         fuzz_support::WriteBytes(fuzz_support::ScratchFolder() + "/Outside", "outside", 7);
