@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, sets up Wine, cross-compiles the Windows programs, builds
 # everything, and runs every test: the process cases of Ostrel and Fenwa once against
-# the POSIX programs and once against the 32-bit Windows programs under Wine, and
+# the POSIX programs and once against the Windows programs under Wine (the 32-bit ones
+# where this machine's Wine runs 32-bit code, else their x86-64 build), and
 # LumbaConfig's Windows dialogs under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
 scripts/setup-wine.sh
 scripts/build-windows.sh
+scripts/choose-wine-build.sh
 WINE_TESTS=ON scripts/build.sh
 
 log=$(mktemp /tmp/drovik-ctest.XXXXXX)
@@ -21,7 +23,11 @@ if grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: lumba_config_windows\..*\*\*\*Skippe
 fi
 ran=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: (wine\.|lumba_config_windows\.).* Passed +[0-9.]+ sec$' "$log" || true)
 skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: wine\..*\*\*\*Skipped' "$log" || true)
-echo "Under Wine: $ran cases passed against the Windows programs ($skipped skipped, each saying why)"
+case $(cat build-wine/windows-build) in
+  x86) programs="32-bit Windows programs" ;;
+  *) programs="64-bit Windows programs" ;;
+esac
+echo "Under Wine: $ran cases passed against the $programs ($(cat build-wine/windows-build-reason); $skipped skipped, each saying why)"
 
 scripts/test-sanitized.sh
 scripts/test-valgrind.sh

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "tests/support/test_support.h"
 
@@ -7,9 +8,13 @@ namespace test_support {
 
 namespace {
 
+std::string WindowsBuildDirectory() {
+    return WineBuild() == "x64" ? WINDOWS_X64_BUILD_DIR : WINDOWS_BUILD_DIR;
+}
+
 // The Windows build when the cases run under Wine, the POSIX build otherwise.
 std::string BuildDirectory(const char* posix, const std::string& windowsRelative) {
-    return RunsUnderWine() ? std::string(WINDOWS_BUILD_DIR) + "/" + windowsRelative : std::string(posix);
+    return RunsUnderWine() ? WindowsBuildDirectory() + "/" + windowsRelative : std::string(posix);
 }
 
 }  // namespace
@@ -17,6 +22,14 @@ std::string BuildDirectory(const char* posix, const std::string& windowsRelative
 bool RunsUnderWine() {
     const char* runner = std::getenv("DROVIK_TEST_RUNNER");
     return runner != nullptr && std::strcmp(runner, "wine") == 0;
+}
+
+std::string WineBuild() {
+    const char* forced = std::getenv("DROVIK_WINE_BUILD");
+    if (forced != nullptr && *forced != '\0') return forced;
+    std::string chosen;
+    std::ifstream(std::string(WINE_DIR) + "/windows-build") >> chosen;
+    return chosen.empty() ? "x86" : chosen;
 }
 
 std::string SimulatorLibrary() { return SimulatorDirectory() + "/drovik.dll"; }
@@ -34,7 +47,10 @@ std::string ProgramPath(const std::string& name) {
 
 std::string NmProgram() { return NM_PROGRAM; }
 
-std::size_t ProgramPointerSize() { return RunsUnderWine() ? 4 : sizeof(void*); }
+std::size_t ProgramPointerSize() {
+    if (!RunsUnderWine()) return sizeof(void*);
+    return WineBuild() == "x64" ? 8 : 4;
+}
 
 const char kLibraryExceptionsUnderWine[] =
     "in the 32-bit Windows build an exception thrown inside the library cannot reach the program's "

@@ -37,8 +37,8 @@ bool IsProjectProgram(const std::string& program) {
 }
 
 bool IsWindowsProgram(const std::string& program) {
-    const std::string directory = std::string(WINDOWS_BUILD_DIR) + "/bin/";
-    return program.compare(0, directory.size(), directory) == 0;
+    const std::string suffix = ".exe";
+    return program.size() > suffix.size() && program.compare(program.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // The sanitizer settings of a checked run reach the project's programs too, which

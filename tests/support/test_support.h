@@ -14,9 +14,13 @@ namespace test_support {
 
 // ---- Built artifacts -------------------------------------------------------------
 
-// DROVIK_TEST_RUNNER=wine: the paths below name the 32-bit Windows build, and
-// RunProcess starts its programs under Wine (tests/support/wine_runner.h).
+// DROVIK_TEST_RUNNER=wine: the paths below name a Windows build, and RunProcess
+// starts its programs under Wine (tests/support/wine_runner.h).
 bool RunsUnderWine();
+// Which Windows build runs under Wine: "x86" (32-bit) or "x64". DROVIK_WINE_BUILD
+// when set, else what scripts/choose-wine-build.sh found this machine's Wine runs
+// (build-wine/windows-build), else "x86".
+std::string WineBuild();
 
 std::string SimulatorLibrary();                         // <build>/simulator/drovik.dll
 std::string SimulatorDirectory();                       // <build>/simulator

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Chooses the Windows build that the Wine cases run, once per machine: the 32-bit
+# programs where this machine's Wine runs 32-bit code, the x86-64 build of the same
+# sources where it does not (some kernels, often in light virtual machines, refuse
+# the call Wine's WoW64 mode sets up 32-bit code with). DROVIK_WINE_BUILD=x86 or =x64
+# forces the choice; a forced build that cannot run here is an error.
+# Writes build-wine/windows-build (the build) and build-wine/windows-build-reason.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# shellcheck source=/dev/null
+. build-wine/env.sh
+
+# The probe's output goes to a file: Wine's server outlives the probe and would hold
+# a pipe open.
+runs() {
+  local probe=$1 out
+  out=$(mktemp)
+  WINEDEBUG=-all timeout 120 "$WINELOADER" "$probe" </dev/null >"$out" 2>/dev/null || true
+  grep -q '^Windows code runs' "$out" && rm -f "$out" && return 0
+  rm -f "$out"
+  return 1
+}
+
+x86=no x64=no
+runs build-windows/bin/wine_probe.exe && x86=yes
+runs build-windows-x64/bin/wine_probe.exe && x64=yes
+refused="this machine's kernel does not let Wine run 32-bit code"
+
+case "${DROVIK_WINE_BUILD:-}" in
+  "")
+    if [ $x86 = yes ]; then
+      build=x86 reason="Wine runs 32-bit code here"
+    elif [ $x64 = yes ]; then
+      build=x64 reason=$refused
+    else
+      echo "Wine runs neither the 32-bit nor the x86-64 Windows probe here: the Windows programs cannot be tested" >&2
+      exit 1
+    fi ;;
+  x86)
+    if [ $x86 = no ]; then
+      echo "DROVIK_WINE_BUILD=x86 asks for the 32-bit Windows programs, but $refused (build-windows/bin/wine_probe.exe did not run)" >&2
+      exit 1
+    fi
+    build=x86 reason="DROVIK_WINE_BUILD=x86" ;;
+  x64)
+    if [ $x64 = no ]; then
+      echo "DROVIK_WINE_BUILD=x64 asks for the x86-64 Windows programs, but Wine does not run them here (build-windows-x64/bin/wine_probe.exe did not run)" >&2
+      exit 1
+    fi
+    build=x64 reason="DROVIK_WINE_BUILD=x64" ;;
+  *)
+    echo "DROVIK_WINE_BUILD must be x86 or x64, not '$DROVIK_WINE_BUILD'" >&2
+    exit 1 ;;
+esac
+echo "$build" > build-wine/windows-build
+echo "$reason" > build-wine/windows-build-reason
+echo "The Wine cases run the $([ $build = x86 ] && echo 32-bit || echo 64-bit) Windows programs ($reason)"
