@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   libjsonparser-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 dpkg-dev
-  wine64
+  wine64 locales
   valgrind
   libfltk1.3-dev fonts-dejavu-core
   xvfb xdotool libgtk2.0-0
@@ -37,7 +37,16 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
   [ ${#missing[@]} -eq 0 ] && "${as_root[@]}" apt-get update -qq
 fi
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The Wine cases run as on the cash registers' Russian Windows (code pages 1251 and
+# 866), which Wine takes from this locale.
+if ! locale -a | grep -qix 'ru_RU.utf-\?8'; then
+  "${as_root[@]}" sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+  "${as_root[@]}" locale-gen >/dev/null
+fi

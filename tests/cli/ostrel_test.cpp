@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -269,6 +271,24 @@ TEST_F(OstrelRun, MissingSettingsKeyLoadsTheBareLibraryNameFromTheSearchPath) {
     EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ("", result.err);
     EXPECT_TRUE(BytesEqual(kApprovedOutput, Output()));
+}
+
+// A Windows program names files in the ANSI code page (1251 on the cash registers'
+// Russian Windows), a POSIX one in the system's UTF-8.
+std::string SettingsPath(const std::string& utf8Path) { return RunsUnderWine() ? Cp1251(utf8Path) : utf8Path; }
+
+TEST_F(OstrelRun, CyrillicFoldersInTheSettingsAreFound) {
+    std::ifstream simulator(SimulatorLibrary(), std::ios::binary);
+    workspace.WriteFile("Библиотека/drovik.dll", std::string(std::istreambuf_iterator<char>(simulator), {}));
+    workspace.WriteFile("Касса/.keep", "");
+    workspace.SetLibrarySetting("LocationPath", SettingsPath(workspace.Path("Библиотека/drovik.dll")));
+    workspace.SetLibrarySetting("ExchangePath", SettingsPath(workspace.Path("Касса")));
+
+    ProcessResult result = Run({"/o1", "/a221", "/c643"});
+
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("", result.err);
+    EXPECT_TRUE(BytesEqual(kApprovedOutput, workspace.ReadFile("Касса/output.dat")));
 }
 
 TEST_F(OstrelRun, LibraryThatDoesNotLoadIsReportedAndNothingIsWritten) {

@@ -16,6 +16,8 @@ namespace test_support {
 
 namespace fs = std::filesystem;
 
+const char kRussianLocale[] = "ru_RU.UTF-8";
+
 namespace {
 
 // One test at a time owns the shared prefix, since all of them use one registry key.
@@ -119,6 +121,9 @@ std::map<std::string, std::string> WineSettings() {
         if (line.compare(0, keyword.size(), keyword) != 0 || equals == std::string::npos) continue;
         settings[line.substr(keyword.size(), equals - keyword.size())] = line.substr(equals + 1);
     }
+    // Wine takes its code pages from the locale: 1251 and 866, as on the cash
+    // registers' Russian Windows.
+    if (!settings.empty()) settings["LC_ALL"] = kRussianLocale;
     return settings;
 }
 

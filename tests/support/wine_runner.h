@@ -22,9 +22,10 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
 // replacing the payment library's vendor key.
 std::string RegistryImport(const std::string& registryDirectory);
 
-// The variables build-wine/env.sh exports (scripts/setup-wine.sh); none when Wine is
-// not set up.
+// The variables build-wine/env.sh exports (scripts/setup-wine.sh) and a Russian
+// locale (kRussianLocale); none when Wine is not set up.
 std::map<std::string, std::string> WineSettings();
+extern const char kRussianLocale[];
 
 // One MessageBoxA call in Wine's relay trace, e.g.
 //   Call user32.MessageBoxA(00020094,14002a0e4 "Configuration saved",14002a0e1 "OK",00000040)
