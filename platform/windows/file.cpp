@@ -2,10 +2,23 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "platform/file.h"
 #include "platform/win32.h"
+
+namespace {
+
+// A name beside `path` that no other process picks: this process's id and a count.
+std::string NameAside(const char* path) {
+    static unsigned count = 0;
+    char suffix[32];
+    snprintf(suffix, sizeof suffix, ".%lx-%x.removed", GetCurrentProcessId(), ++count);
+    return path + std::string(suffix);
+}
+
+}  // namespace
 
 namespace platform {
 
@@ -22,7 +35,24 @@ FILE* OpenFile(const char* path, const char* mode) {
     return fopen(path, textMode.c_str());
 }
 
-int RemoveFile(const char* path) { return remove(path) == 0 ? 0 : -1; }
+// Windows only marks a file for deletion while another process holds it open with
+// delete sharing (a virus scanner, an indexer): its name stays taken until that
+// handle closes. Moved aside first, the file frees its name at once; one that cannot
+// be moved is deleted in place, which also fails as a plain delete does.
+int RemoveFile(const char* path) {
+    const std::string aside = NameAside(path);
+    if (!MoveFileExA(path, aside.c_str(), 0)) {
+        return DeleteFileA(path) ? 0 : -1;
+    }
+    if (DeleteFileA(aside.c_str())) {
+        return 0;
+    }
+    // Not to be deleted (read-only, say): back under its own name.
+    const DWORD error = GetLastError();
+    MoveFileExA(aside.c_str(), path, 0);
+    SetLastError(error);
+    return -1;
+}
 
 int MoveFileOver(const char* from, const char* to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;

@@ -45,6 +45,10 @@ std::string ProgramPath(const std::string& name) {
     return BuildDirectory(PROGRAMS_DIR, "bin") + "/" + name + (RunsUnderWine() ? ".exe" : "");
 }
 
+std::string WindowsProgramPath(const std::string& build, const std::string& name) {
+    return std::string(build == "x64" ? WINDOWS_X64_BUILD_DIR : WINDOWS_BUILD_DIR) + "/bin/" + name + ".exe";
+}
+
 std::string NmProgram() { return NM_PROGRAM; }
 
 std::size_t ProgramPointerSize() {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,40 @@ std::string NmProgram();
 // The pointer width of the programs under test: 4 in the 32-bit Windows build.
 std::size_t ProgramPointerSize();
 
+// A program of a Windows build, built or not: <build-windows or build-windows-x64>/bin/
+// <name>.exe for the build "x86" or "x64".
+std::string WindowsProgramPath(const std::string& build, const std::string& name);
+
 // Why the cases that make the library throw do not run under Wine.
 extern const char kLibraryExceptionsUnderWine[];
+
+// ---- Windows program files -------------------------------------------------------
+
+// A Windows program file (PE) as the tests read it back.
+class PeFile {
+public:
+    explicit PeFile(const std::string& path);
+
+    // It starts as a PE file does: "MZ", and "PE\0\0" where that header points.
+    bool Valid() const { return valid_; }
+    // 0x14c for Intel 80386, 0x8664 for x86-64; 0 when not valid.
+    std::uint16_t Machine() const;
+    // 0x10b for PE32, 0x20b for PE32+; 0 when not valid.
+    std::uint16_t OptionalHeaderMagic() const;
+    // The bytes of the resource of numeric type and id, in its first language; none
+    // when the file holds no such resource.
+    std::optional<std::string> Resource(std::uint32_t type, std::uint32_t id) const;
+
+private:
+    std::uint32_t Number(std::size_t at, int width) const;  // little-endian; throws std::out_of_range past the end
+    std::size_t Offset(std::uint32_t address) const;
+    std::uint16_t HeaderField(std::size_t at) const;  // 0 past the end
+    std::uint32_t DirectoryEntry(std::size_t directory, std::uint32_t id) const;
+
+    std::string bytes_;
+    std::size_t header_ = 0;
+    bool valid_ = false;
+};
 
 // ---- Workspace -------------------------------------------------------------------
 

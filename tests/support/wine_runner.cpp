@@ -153,6 +153,23 @@ std::string WindowsPath(const std::string& posixPath) {
     return path;
 }
 
+ProcessResult RunWithCommandLine(const std::string& program, const std::string& commandLine,
+                                 const std::map<std::string, std::string>& environment,
+                                 const std::string& workingDirectory, const std::string& heldOpen) {
+    char name[] = "/tmp/drovik-command-line.XXXXXX";
+    const int descriptor = ::mkstemp(name);
+    if (descriptor < 0 || ::write(descriptor, commandLine.data(), commandLine.size()) !=
+                              static_cast<ssize_t>(commandLine.size())) {
+        ADD_FAILURE() << "cannot write the command line to " << name;
+    }
+    if (descriptor >= 0) ::close(descriptor);
+    std::vector<std::string> arguments = {WindowsPath(program), WindowsPath(name)};
+    if (!heldOpen.empty()) arguments.push_back(WindowsPath(heldOpen));
+    ProcessResult result = RunProcess(ProgramPath("start_exact"), arguments, environment, workingDirectory);
+    ::unlink(name);
+    return result;
+}
+
 std::string RegistryImport(const std::string& registryDirectory) {
     std::string import = "REGEDIT4\n\n[-HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Valto]\n";
     const fs::path root = fs::path(registryDirectory) / "HKEY_LOCAL_MACHINE";

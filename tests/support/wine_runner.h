@@ -49,6 +49,14 @@ ProcessResult RunWithoutPipes(const std::vector<std::string>& command,
                               const std::map<std::string, std::string>& environment,
                               const std::string& workingDirectory, const std::string& errorLog, int timeoutSeconds);
 
+// Starts the Windows program `program` under Wine as a cash register's CreateProcessA
+// call does, with exactly `commandLine` (its own name included), through start_exact
+// of tests/windows; with `heldOpen`, that file stays open meanwhile, shared for
+// reading, writing and deletion. The exit code is the program's.
+ProcessResult RunWithCommandLine(const std::string& program, const std::string& commandLine,
+                                 const std::map<std::string, std::string>& environment,
+                                 const std::string& workingDirectory, const std::string& heldOpen = "");
+
 // "/a/b" as the Windows path "Z:\a\b" (Wine's drive Z: is the root folder).
 std::string WindowsPath(const std::string& posixPath);
 
