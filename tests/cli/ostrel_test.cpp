@@ -352,7 +352,6 @@ TEST_F(OstrelRun, UsageScreenForHelpOrAnEmptyCommandLine) {
 }
 
 TEST_F(OstrelRun, ExceptionFromTheLibraryStillLeavesTheResultFiles) {
-    if (RunsUnderWine()) GTEST_SKIP() << kLibraryExceptionsUnderWine;
     workspace.WriteScenario("ProcessOwFull.throw=1\n");
     ProcessResult result = Run({"/o1", "/a221", "/debug"});
 

@@ -31,9 +31,6 @@ std::string NmProgram();
 // The pointer width of the programs under test: 4 in the 32-bit Windows build.
 std::size_t ProgramPointerSize();
 
-// Why the cases that make the library throw do not run under Wine.
-extern const char kLibraryExceptionsUnderWine[];
-
 // ---- Workspace -------------------------------------------------------------------
 
 // A fresh folder under /tmp, removed with everything in it when the object goes:
