@@ -363,6 +363,17 @@ TEST_F(OstrelRun, ExceptionFromTheLibraryStillLeavesTheResultFiles) {
     EXPECT_TRUE(Wrote("output_ex.dmp"));
 }
 
+TEST_F(OstrelRun, AFaultInTheLibraryEndsTheRunWithoutResultFiles) {
+    workspace.WriteScenario("ProcessOwFull.fault=1\n");
+    ProcessResult result = Run({"/o1", "/a221", "/debug"}, {{"ASAN_OPTIONS", AsanOptionsLeavingFaultsToTheSystem()}});
+
+    EXPECT_TRUE(result.signaled);
+    EXPECT_EQ((std::vector<std::string>{"GetLumbaVersion", "ProcessOwFull length=3019"}), workspace.SimulatorCalls());
+    for (const char* file : {"output.dat", "output_ex.dat", "output_ex.txt", "output_ex.dmp"}) {
+        EXPECT_FALSE(Wrote(file)) << file;
+    }
+}
+
 TEST_F(OstrelRun, ResultFilesThatDoNotOpenAreSkippedSilently) {
     workspace.SetLibrarySetting("ExchangePath", workspace.Path("no-such-folder"));
     ProcessResult result = Run({"/o1", "/a221", "/debug"});

@@ -2,7 +2,6 @@
 // the programs use it: what it takes, what still ends the process, and that it can be
 // used again afterwards. Under Wine the simulator throws as a library built with
 // Microsoft's compiler does.
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,9 +21,7 @@ protected:
         std::vector<std::string> all = {RunsUnderWine() ? WindowsPath(SimulatorLibrary()) : SimulatorLibrary()};
         all.insert(all.end(), arguments.begin(), arguments.end());
         auto environment = workspace.Environment();
-        // AddressSanitizer would report the fault and exit; the system is to end it.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        environment["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":handle_segv=0";
+        environment["ASAN_OPTIONS"] = AsanOptionsLeavingFaultsToTheSystem();
         ProcessResult result = RunProcess(ProgramPath("exception_guard_probe"), all, environment, workspace.Path("work"));
         result.out = ProbeLines(result.out);
         return result;

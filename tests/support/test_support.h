@@ -99,6 +99,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          const std::map<std::string, std::string>& environment,
                          const std::string& workingDirectory, int timeoutSeconds = 20);
 
+// ASAN_OPTIONS under which a fault ends a program by its signal, as in a build
+// without AddressSanitizer, which would report it and exit with a code instead.
+std::string AsanOptionsLeavingFaultsToTheSystem();
+
 // ---- Bytes -----------------------------------------------------------------------
 
 std::string Bytes(std::initializer_list<int> values);
