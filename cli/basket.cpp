@@ -8,9 +8,12 @@
 
 #include "cli/basket_reader.h"
 #include "cli/run_state.h"
+#include "platform/exception_guard.h"
 #include "platform/file.h"
 
-BasketOfGoods* LoadBasketOfGoods() {
+namespace {
+
+BasketOfGoods* ReadGoodsFile() {
     const char* path = GoodsFilePath.c_str();
     uint64_t size = 0;
     if (platform::QueryFileSize(path, &size) != 0 || size == 0) {
@@ -41,5 +44,15 @@ BasketOfGoods* LoadBasketOfGoods() {
     }
     free(buffer);
     fclose(file);
+    return basket;
+}
+
+}  // namespace
+
+// Runs inside the library's call: what it throws must reach Ostrel's guard across the
+// library's frames.
+BasketOfGoods* LoadBasketOfGoods() {
+    BasketOfGoods* basket = nullptr;
+    platform::PassExceptionsToTheGuard([&] { basket = ReadGoodsFile(); });
     return basket;
 }

@@ -9,6 +9,7 @@
 #include "cli/run_state.h"
 #include "cli/service_queries.h"
 #include "cli/switches.h"
+#include "platform/exception_guard.h"
 #include "platform/win32.h"
 
 namespace {
@@ -16,13 +17,16 @@ namespace {
 // Whatever the library or the basket callback throws is swallowed: the run goes on
 // to its files with the record as it then stands. -1 only when PosInit refused.
 int RunOperationOrQuery(UserAuthInt& record) {
-    try {
+    int result = 0;
+    platform::EndedByException([&] {
         if (!GoodsFilePath.empty()) LibraryEntries.SetBasketOfGoodsCBEntry(LoadBasketOfGoods);
-        if (ServiceQuery != ServiceQueryKind::None) return RunServiceQuery(ServiceQuery, record);
-        LibraryEntries.ProcessOwFullEntry(&record, kUserAuthIntFullSize);
-    } catch (...) {
-    }
-    return 0;
+        if (ServiceQuery != ServiceQueryKind::None) {
+            result = RunServiceQuery(ServiceQuery, record);
+        } else {
+            LibraryEntries.ProcessOwFullEntry(&record, kUserAuthIntFullSize);
+        }
+    });
+    return result;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "common/user_auth_int.h"
 #include "platform/entry_point.h"
+#include "platform/exception_guard.h"
 
 HMODULE LibraryHandle;
 AdminMenuEntryPoints LibraryEntries;
@@ -59,9 +60,7 @@ bool RunAdminMenuObject(std::string& error) {
         return false;
     }
     bool result = true;
-    try {
-        entries.ZopraRunEntry(object, kAdminMenuOperation);
-    } catch (...) {
+    if (platform::EndedByException([&] { entries.ZopraRunEntry(object, kAdminMenuOperation); })) {
         error = "ZopraRun exception";
         result = false;
     }

@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -71,11 +72,38 @@ std::optional<long long> IntegerFor(const Scenario& scenario, const std::string&
     return scenario.Integer(entry + "." + suffix);
 }
 
+#ifdef _WIN32
+// A library built with Microsoft's compiler throws by raising this structured
+// exception: the magic number, the thrown object and the description of its type
+// (64-bit throws add the module that the description lies in). The object is kept for
+// the process, no one frees it; the type description is left out, so that a catch
+// clause of Microsoft's would find no type to match, and the module with it.
+[[noreturn]] void ThrowAsMicrosoftCpp(const std::string& message) {
+    const std::runtime_error* thrown = new std::runtime_error(message);
+    const ULONG_PTR parameters[] = {0x19930520, reinterpret_cast<ULONG_PTR>(thrown), 0, 0};
+    RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, sizeof(void*) == 8 ? 4 : 3, parameters);
+    std::abort();
+}
+#endif
+
 void MaybeThrow(const Scenario& scenario, const std::string& entry, int call = 0) {
     auto value = IntegerFor(scenario, entry, call, "throw");
-    if (value && *value != 0) {
-        throw std::runtime_error("drovik simulator: " + entry + " throws as the scenario asks");
-    }
+    if (!value || *value == 0) return;
+    const std::string message = "drovik simulator: " + entry + " throws as the scenario asks";
+#ifdef _WIN32
+    ThrowAsMicrosoftCpp(message);
+#else
+    throw std::runtime_error(message);
+#endif
+}
+
+// A write through a null pointer, which the sanitizers are told to leave to the system.
+__attribute__((no_sanitize("undefined"))) void MaybeFault(const Scenario& scenario, const std::string& entry,
+                                                          int call = 0) {
+    auto value = IntegerFor(scenario, entry, call, "fault");
+    if (!value || *value == 0) return;
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
 }
 
 int ResultFor(const Scenario& scenario, const std::string& entry, int fallback, int call = 0) {
@@ -137,12 +165,13 @@ void MaybeCallBasket(const Scenario& scenario, const std::string& entry) {
     Record("basket items=" + std::to_string(count), "basket", &bytes);
 }
 
-// Common start of every entry: record, then the basket, then a requested throw.
+// Common start of every entry: record, then the basket, then a requested fault or throw.
 Scenario Begin(const std::string& entry, const std::string& line, const std::string* bytes,
                int call = 0) {
     Record(line, entry, bytes);
     Scenario scenario = Scenario::Load();
     MaybeCallBasket(scenario, entry);
+    MaybeFault(scenario, entry, call);
     MaybeThrow(scenario, entry, call);
     return scenario;
 }
@@ -381,6 +410,7 @@ SIMULATOR_EXPORT int SetBasketOfGoodsCB(BasketOfGoodsCallback callback) {
     g_basketCallback = callback;
     Scenario scenario = Scenario::Load();
     MaybeCallBasket(scenario, "SetBasketOfGoodsCB");
+    MaybeFault(scenario, "SetBasketOfGoodsCB");
     MaybeThrow(scenario, "SetBasketOfGoodsCB");
     return ResultFor(scenario, "SetBasketOfGoodsCB", 0);
 }

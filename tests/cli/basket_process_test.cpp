@@ -111,7 +111,6 @@ TEST_F(OstrelBasket, NoGoodsFileRegistersNoCallback) {
 }
 
 TEST_F(OstrelBasket, CallbackRegistrationThatThrowsStillLeavesTheResultFiles) {
-    if (RunsUnderWine()) GTEST_SKIP() << kLibraryExceptionsUnderWine;
     workspace.WriteScenario("SetBasketOfGoodsCB.throw=1\n");
     ProcessResult result = Run({"/o1", "/a221", "--goods-file=" + workspace.Path("goods/basket.json")});
 

@@ -372,7 +372,6 @@ TEST_F(OstrelRun, UsageScreenForHelpOrAnEmptyCommandLine) {
 }
 
 TEST_F(OstrelRun, ExceptionFromTheLibraryStillLeavesTheResultFiles) {
-    if (RunsUnderWine()) GTEST_SKIP() << kLibraryExceptionsUnderWine;
     workspace.WriteScenario("ProcessOwFull.throw=1\n");
     ProcessResult result = Run({"/o1", "/a221", "/debug"});
 
@@ -382,6 +381,17 @@ TEST_F(OstrelRun, ExceptionFromTheLibraryStillLeavesTheResultFiles) {
     EXPECT_TRUE(BytesEqual("AMOUNT=221\r\nENC_DATA=", workspace.ReadFile("exchange/output_ex.dat")));
     EXPECT_TRUE(Wrote("output_ex.txt"));
     EXPECT_TRUE(Wrote("output_ex.dmp"));
+}
+
+TEST_F(OstrelRun, AFaultInTheLibraryEndsTheRunWithoutResultFiles) {
+    workspace.WriteScenario("ProcessOwFull.fault=1\n");
+    ProcessResult result = Run({"/o1", "/a221", "/debug"}, {{"ASAN_OPTIONS", AsanOptionsLeavingFaultsToTheSystem()}});
+
+    EXPECT_TRUE(result.signaled);
+    EXPECT_EQ((std::vector<std::string>{"GetLumbaVersion", "ProcessOwFull length=3019"}), workspace.SimulatorCalls());
+    for (const char* file : {"output.dat", "output_ex.dat", "output_ex.txt", "output_ex.dmp"}) {
+        EXPECT_FALSE(Wrote(file)) << file;
+    }
 }
 
 TEST_F(OstrelRun, ResultFilesThatDoNotOpenAreSkippedSilently) {

@@ -159,7 +159,6 @@ TEST_F(OstrelQuery, UnknownQueryLetterRunsTheOperation) {
 }
 
 TEST_F(OstrelQuery, ExceptionDuringAQueryIsSwallowed) {
-    if (RunsUnderWine()) GTEST_SKIP() << kLibraryExceptionsUnderWine;
     workspace.WriteScenario("GetSerialNumber.throw=1\n");
     ProcessResult result = Run({"/gs", "/debug"});
 

@@ -335,6 +335,29 @@ TEST_F(LumbaConfigUnderWine, AdminMenuRunsTheLibraryTypedInTheModuleBox) {
     EXPECT_EQ(StoredForm({{"LocationPath", "C:\\nowhere\\drovik.dll"}}), SavedSettings());
 }
 
+// The simulator's Windows build throws as a library built with Microsoft's compiler.
+TEST_F(LumbaConfigUnderWine, AdminMenuWhoseZopraRunThrowsShowsTheErrorAndStillDeletesTheObject) {
+    if (!Exists(X64SimulatorLibrary())) GTEST_SKIP() << X64SimulatorLibrary() << " is not built";
+    workspace.WriteScenario("ZopraRun.throw=1\n");
+    SetSettings({{"LocationPath", "C:\\nowhere\\drovik.dll"}});
+    StartProgram();
+    std::string dialog = WaitForDialog();
+    ASSERT_NE("", dialog);
+
+    TypeModulePath(dialog, WindowsPath(X64SimulatorLibrary()));
+    PressAdminMenuButton(dialog);
+
+    auto [box, call] = WaitForBox("Adm menu run");
+    ASSERT_TRUE(call);
+    EXPECT_EQ("Cannot run adm menu: ZopraRun exception", call->text);
+    EXPECT_EQ("00000010", call->type);  // MB_OK | MB_ICONERROR
+    EXPECT_EQ((std::vector<std::string>{"CreateZopra", "ZopraRun operation=99", "DeleteZopra"}),
+              workspace.SimulatorCalls());
+    Close(box, "Adm menu run", "Return");
+    Close(dialog, kDialogCaption, "Escape");
+    EXPECT_EQ(0, WaitForExit().exitCode);
+}
+
 TEST_F(LumbaConfigUnderWine, AdminMenuWithALibraryThatDoesNotLoadShowsTheError) {
     SetSettings({{"LocationPath", "C:\\nowhere\\drovik.dll"}});
     StartProgram();

@@ -56,8 +56,4 @@ std::size_t ProgramPointerSize() {
     return WineBuild() == "x64" ? 8 : 4;
 }
 
-const char kLibraryExceptionsUnderWine[] =
-    "in the 32-bit Windows build an exception thrown inside the library cannot reach the program's "
-    "catch-all: the library and the program each carry their own unwinder, so it ends the program";
-
 }  // namespace test_support

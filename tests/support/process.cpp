@@ -210,4 +210,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     return result;
 }
 
+std::string AsanOptionsLeavingFaultsToTheSystem() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return std::string(options != nullptr ? options : "") + ":handle_segv=0";
+}
+
 }  // namespace test_support

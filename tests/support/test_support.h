@@ -37,9 +37,6 @@ std::size_t ProgramPointerSize();
 // <name>.exe for the build "x86" or "x64".
 std::string WindowsProgramPath(const std::string& build, const std::string& name);
 
-// Why the cases that make the library throw do not run under Wine.
-extern const char kLibraryExceptionsUnderWine[];
-
 // ---- Windows program files -------------------------------------------------------
 
 // A Windows program file (PE) as the tests read it back.
@@ -135,6 +132,10 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment,
                          const std::string& workingDirectory, int timeoutSeconds = 20);
+
+// ASAN_OPTIONS under which a fault ends a program by its signal, as in a build
+// without AddressSanitizer, which would report it and exit with a code instead.
+std::string AsanOptionsLeavingFaultsToTheSystem();
 
 // ---- Bytes -----------------------------------------------------------------------
 
