@@ -22,6 +22,13 @@ bool RunsUnderWine();
 // (build-wine/windows-build), else "x86".
 std::string WineBuild();
 
+// DROVIK_TEST_CONVENTION=stdcall: the cases run under Wine, and the simulator is its
+// stdcall build, a 32-bit DLL in <32-bit Windows build>/simulator/stdcall. Where Wine
+// does not run the 32-bit programs, a test program asked for it ends before its first
+// case with kSkipExitCode.
+bool StdcallLibraryAsked();
+constexpr int kSkipExitCode = 77;
+
 std::string SimulatorLibrary();                         // <build>/simulator/drovik.dll
 std::string SimulatorDirectory();                       // <build>/simulator
 std::string SimulatorVariant(const std::string& name);  // <build>/simulator/variants/<name>.so or .dll
