@@ -14,8 +14,9 @@ namespace test_support {
 
 // ---- Built artifacts -------------------------------------------------------------
 
-// DROVIK_TEST_RUNNER=wine: the paths below name a Windows build, and RunProcess
-// starts its programs under Wine (tests/support/wine_runner.h).
+// DROVIK_TEST_RUNNER=wine (or DROVIK_TEST_CONVENTION=stdcall, below): the paths below
+// name a Windows build, and RunProcess starts its programs under Wine
+// (tests/support/wine_runner.h).
 bool RunsUnderWine();
 // Which Windows build runs under Wine: "x86" (32-bit) or "x64". DROVIK_WINE_BUILD
 // when set, else what scripts/choose-wine-build.sh found this machine's Wine runs
