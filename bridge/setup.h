@@ -6,6 +6,7 @@
 
 #include "common/library_settings.h"
 #include "common/payment_library.h"
+#include "platform/entry_point.h"
 #include "platform/win32.h"
 
 constexpr int kMessageTextSize = 2000;
@@ -17,7 +18,7 @@ constexpr int kIniLineSize = 2048;
 constexpr int kResponseFileNameSize = 200;
 
 struct LibraryEntryPoints {
-    ProcessOwFunction ProcessOwEntry;
+    platform::LibraryEntry<ProcessOwFunction> ProcessOwEntry;
 };
 
 extern char LibraryPath[kSettingsValueBufferSize];

@@ -55,9 +55,9 @@ const char* SeparatorAfter(const char* directory) {
     return directory[length - 1] == '\\' ? "" : "\\";
 }
 
-template <typename Entry>
-bool BindEntry(Entry& entry, const char* name) {
-    entry = GetProcAddressAs<Entry>(LibraryHandle, name);
+template <typename Function>
+bool BindEntry(platform::LibraryEntry<Function>& entry, const char* name) {
+    entry = GetProcAddressAs<Function>(LibraryHandle, name);
     if (entry != nullptr) return true;
     DWORD error = GetLastError();
     std::snprintf(MessageText, sizeof MessageText, "Unable to load %s function! %x (%lu)", name,

@@ -3,21 +3,22 @@
 
 #include "common/library_settings.h"
 #include "common/payment_library.h"
+#include "platform/entry_point.h"
 #include "platform/win32.h"
 
 struct LibraryEntryPoints {
-    GetLumbaVersionFunction GetLumbaVersionEntry;
-    ProcessOwFullFunction ProcessOwFullEntry;
-    ReadBarcodeFunction ReadBarcodeEntry;
-    GetCardTrackFunction GetCardTrackEntry;
-    GetEncPinBlockFunction GetEncPinBlockEntry;
-    PosInitFunction PosInitEntry;
-    GetSerialNumberFunction GetSerialNumberEntry;
-    GetDialogsConfigFunction GetDialogsConfigEntry;
-    ReadCardHashFunction ReadCardHashEntry;
-    ReadCardHash2Function ReadCardHash2Entry;
-    ReadCard2Function ReadCard2Entry;
-    SetBasketOfGoodsCBFunction SetBasketOfGoodsCBEntry;
+    platform::LibraryEntry<GetLumbaVersionFunction> GetLumbaVersionEntry;
+    platform::LibraryEntry<ProcessOwFullFunction> ProcessOwFullEntry;
+    platform::LibraryEntry<ReadBarcodeFunction> ReadBarcodeEntry;
+    platform::LibraryEntry<GetCardTrackFunction> GetCardTrackEntry;
+    platform::LibraryEntry<GetEncPinBlockFunction> GetEncPinBlockEntry;
+    platform::LibraryEntry<PosInitFunction> PosInitEntry;
+    platform::LibraryEntry<GetSerialNumberFunction> GetSerialNumberEntry;
+    platform::LibraryEntry<GetDialogsConfigFunction> GetDialogsConfigEntry;
+    platform::LibraryEntry<ReadCardHashFunction> ReadCardHashEntry;
+    platform::LibraryEntry<ReadCardHash2Function> ReadCardHash2Entry;
+    platform::LibraryEntry<ReadCard2Function> ReadCard2Entry;
+    platform::LibraryEntry<SetBasketOfGoodsCBFunction> SetBasketOfGoodsCBEntry;
 };
 
 extern char LibraryPath[kSettingsValueBufferSize];

@@ -11,9 +11,9 @@ namespace {
 
 const char kInterfaceNotLoaded[] = "Dll interface is not loaded";
 
-template <typename Entry>
-bool Bind(Entry& entry, const char* name) {
-    entry = GetProcAddressAs<Entry>(LibraryHandle, name);
+template <typename Function>
+bool Bind(platform::LibraryEntry<Function>& entry, const char* name) {
+    entry = GetProcAddressAs<Function>(LibraryHandle, name);
     return entry != nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/payment_library.h"
+#include "platform/entry_point.h"
 #include "platform/win32.h"
 
 enum LibraryInterface {
@@ -16,13 +17,13 @@ enum LibraryInterface {
 
 // ZopraSet and ZopraGet are never called, only required, so their shapes stay unknown.
 struct AdminMenuEntryPoints {
-    CreateZopraFunction CreateZopraEntry;
-    DeleteZopraFunction DeleteZopraEntry;
+    platform::LibraryEntry<CreateZopraFunction> CreateZopraEntry;
+    platform::LibraryEntry<DeleteZopraFunction> DeleteZopraEntry;
     FARPROC ZopraSetEntry;
     FARPROC ZopraGetEntry;
-    ZopraRunFunction ZopraRunEntry;
-    ProcessOwFullFunction ProcessOwFullEntry;
-    ProcessOwFunction ProcessOwEntry;
+    platform::LibraryEntry<ZopraRunFunction> ZopraRunEntry;
+    platform::LibraryEntry<ProcessOwFullFunction> ProcessOwFullEntry;
+    platform::LibraryEntry<ProcessOwFunction> ProcessOwEntry;
 };
 
 // Null between runs.

@@ -13,6 +13,7 @@ packages=(
   libfltk1.3-dev fonts-dejavu-core
   xvfb xdotool libgtk2.0-0
   clang libclang-rt-14-dev libbenchmark-dev
+  g++-i686-linux-gnu qemu-user
 )
 
 # The Windows build compiles json-parser from Debian's source package.

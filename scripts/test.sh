@@ -28,6 +28,9 @@ case $(cat build-wine/windows-build) in
   *) programs="64-bit Windows programs" ;;
 esac
 echo "Under Wine: $ran cases passed against the $programs ($(cat build-wine/windows-build-reason); $skipped skipped, each saying why)"
+stdcall=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: wine\.stdcall\..* Passed +[0-9.]+ sec$' "$log" || true)
+qemu=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: platform\.entry_call_i386 .* Passed +[0-9.]+ sec$' "$log" || true)
+echo "Against the stdcall simulator: $stdcall cases passed under Wine; the 32-bit entry calls under qemu-i386: $([ "$qemu" = 1 ] && echo passed || echo skipped)"
 
 scripts/test-sanitized.sh
 scripts/test-valgrind.sh

@@ -24,11 +24,19 @@
 #include "simulator/recorder.h"
 #include "simulator/scenario.h"
 
+// The stdcall build's entry points remove their own arguments, as those of many
+// Windows libraries do.
+#ifdef SIMULATOR_STDCALL
+#define SIMULATOR_CONVENTION __attribute__((stdcall))
+#else
+#define SIMULATOR_CONVENTION
+#endif
+
 // On Windows each library's .def file chooses its exports, so nothing is marked there.
 #ifdef _WIN32
-#define SIMULATOR_EXPORT extern "C"
+#define SIMULATOR_EXPORT extern "C" SIMULATOR_CONVENTION
 #else
-#define SIMULATOR_EXPORT extern "C" __attribute__((visibility("default")))
+#define SIMULATOR_EXPORT extern "C" __attribute__((visibility("default"))) SIMULATOR_CONVENTION
 #endif
 
 namespace drovik_sim {
@@ -416,19 +424,25 @@ SIMULATOR_EXPORT int SetBasketOfGoodsCB(BasketOfGoodsCallback callback) {
 }
 
 // The callers cast the bound addresses to these shapes; a drift here would be silent there.
-static_assert(std::is_same_v<decltype(&ProcessOwFull), ProcessOwFullFunction>);
-static_assert(std::is_same_v<decltype(&ProcessOw), ProcessOwFunction>);
-static_assert(std::is_same_v<decltype(&CreateZopra), CreateZopraFunction>);
-static_assert(std::is_same_v<decltype(&ZopraRun), ZopraRunFunction>);
-static_assert(std::is_same_v<decltype(&DeleteZopra), DeleteZopraFunction>);
-static_assert(std::is_same_v<decltype(&GetLumbaVersion), GetLumbaVersionFunction>);
-static_assert(std::is_same_v<decltype(&PosInit), PosInitFunction>);
-static_assert(std::is_same_v<decltype(&GetSerialNumber), GetSerialNumberFunction>);
-static_assert(std::is_same_v<decltype(&GetDialogsConfig), GetDialogsConfigFunction>);
-static_assert(std::is_same_v<decltype(&ReadCardHash), ReadCardHashFunction>);
-static_assert(std::is_same_v<decltype(&ReadCardHash2), ReadCardHash2Function>);
-static_assert(std::is_same_v<decltype(&ReadCard2), ReadCard2Function>);
-static_assert(std::is_same_v<decltype(&ReadBarcode), ReadBarcodeFunction>);
-static_assert(std::is_same_v<decltype(&GetCardTrack), GetCardTrackFunction>);
-static_assert(std::is_same_v<decltype(&GetEncPinBlock), GetEncPinBlockFunction>);
-static_assert(std::is_same_v<decltype(&SetBasketOfGoodsCB), SetBasketOfGoodsCBFunction>);
+template <typename Function>
+struct EntryShape;
+template <typename Result, typename... Arguments>
+struct EntryShape<Result (*)(Arguments...)> {
+    using Type = Result(SIMULATOR_CONVENTION*)(Arguments...);
+};
+static_assert(std::is_same_v<decltype(&ProcessOwFull), EntryShape<ProcessOwFullFunction>::Type>);
+static_assert(std::is_same_v<decltype(&ProcessOw), EntryShape<ProcessOwFunction>::Type>);
+static_assert(std::is_same_v<decltype(&CreateZopra), EntryShape<CreateZopraFunction>::Type>);
+static_assert(std::is_same_v<decltype(&ZopraRun), EntryShape<ZopraRunFunction>::Type>);
+static_assert(std::is_same_v<decltype(&DeleteZopra), EntryShape<DeleteZopraFunction>::Type>);
+static_assert(std::is_same_v<decltype(&GetLumbaVersion), EntryShape<GetLumbaVersionFunction>::Type>);
+static_assert(std::is_same_v<decltype(&PosInit), EntryShape<PosInitFunction>::Type>);
+static_assert(std::is_same_v<decltype(&GetSerialNumber), EntryShape<GetSerialNumberFunction>::Type>);
+static_assert(std::is_same_v<decltype(&GetDialogsConfig), EntryShape<GetDialogsConfigFunction>::Type>);
+static_assert(std::is_same_v<decltype(&ReadCardHash), EntryShape<ReadCardHashFunction>::Type>);
+static_assert(std::is_same_v<decltype(&ReadCardHash2), EntryShape<ReadCardHash2Function>::Type>);
+static_assert(std::is_same_v<decltype(&ReadCard2), EntryShape<ReadCard2Function>::Type>);
+static_assert(std::is_same_v<decltype(&ReadBarcode), EntryShape<ReadBarcodeFunction>::Type>);
+static_assert(std::is_same_v<decltype(&GetCardTrack), EntryShape<GetCardTrackFunction>::Type>);
+static_assert(std::is_same_v<decltype(&GetEncPinBlock), EntryShape<GetEncPinBlockFunction>::Type>);
+static_assert(std::is_same_v<decltype(&SetBasketOfGoodsCB), EntryShape<SetBasketOfGoodsCBFunction>::Type>);

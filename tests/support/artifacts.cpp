@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,11 +18,26 @@ std::string BuildDirectory(const char* posix, const std::string& windowsRelative
     return RunsUnderWine() ? WindowsBuildDirectory() + "/" + windowsRelative : std::string(posix);
 }
 
+// Before any case, so that none runs a program that cannot load the library.
+class StdcallLibraryCheck : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!StdcallLibraryAsked() || WineBuild() == "x86") return;
+        std::printf("Skipped: the stdcall simulator is a 32-bit Windows DLL, and the Wine cases run the "
+                    "32-bit programs only where this machine's Wine runs 32-bit code (scripts/choose-wine-build.sh)\n");
+        std::fflush(stdout);
+        std::exit(kSkipExitCode);
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const stdcallLibraryCheck =
+    ::testing::AddGlobalTestEnvironment(new StdcallLibraryCheck);
+
 }  // namespace
 
 bool RunsUnderWine() {
     const char* runner = std::getenv("DROVIK_TEST_RUNNER");
-    return runner != nullptr && std::strcmp(runner, "wine") == 0;
+    return (runner != nullptr && std::strcmp(runner, "wine") == 0) || StdcallLibraryAsked();
 }
 
 std::string WineBuild() {
@@ -34,7 +50,15 @@ std::string WineBuild() {
 
 std::string SimulatorLibrary() { return SimulatorDirectory() + "/drovik.dll"; }
 
-std::string SimulatorDirectory() { return BuildDirectory(SIMULATOR_DIR, "simulator"); }
+bool StdcallLibraryAsked() {
+    const char* convention = std::getenv("DROVIK_TEST_CONVENTION");
+    return convention != nullptr && std::strcmp(convention, "stdcall") == 0;
+}
+
+std::string SimulatorDirectory() {
+    if (StdcallLibraryAsked()) return std::string(WINDOWS_BUILD_DIR) + "/simulator/stdcall";
+    return BuildDirectory(SIMULATOR_DIR, "simulator");
+}
 
 std::string SimulatorVariant(const std::string& name) {
     return BuildDirectory(SIMULATOR_VARIANTS_DIR, "simulator/variants") + "/" + name +

@@ -16,13 +16,21 @@ namespace test_support {
 
 // ---- Built artifacts -------------------------------------------------------------
 
-// DROVIK_TEST_RUNNER=wine: the paths below name a Windows build, and RunProcess
-// starts its programs under Wine (tests/support/wine_runner.h).
+// DROVIK_TEST_RUNNER=wine (or DROVIK_TEST_CONVENTION=stdcall, below): the paths below
+// name a Windows build, and RunProcess starts its programs under Wine
+// (tests/support/wine_runner.h).
 bool RunsUnderWine();
 // Which Windows build runs under Wine: "x86" (32-bit) or "x64". DROVIK_WINE_BUILD
 // when set, else what scripts/choose-wine-build.sh found this machine's Wine runs
 // (build-wine/windows-build), else "x86".
 std::string WineBuild();
+
+// DROVIK_TEST_CONVENTION=stdcall: the cases run under Wine, and the simulator is its
+// stdcall build, a 32-bit DLL in <32-bit Windows build>/simulator/stdcall. Where Wine
+// does not run the 32-bit programs, a test program asked for it ends before its first
+// case with kSkipExitCode.
+bool StdcallLibraryAsked();
+constexpr int kSkipExitCode = 77;
 
 std::string SimulatorLibrary();                         // <build>/simulator/drovik.dll
 std::string SimulatorDirectory();                       // <build>/simulator
