@@ -17,7 +17,7 @@
 
 namespace {
 
-ProcessOwFullFunction ProcessOwFullEntry;
+platform::LibraryEntry<ProcessOwFullFunction> ProcessOwFullEntry;
 
 extern "C" BasketOfGoods* ThrowingBasket() {
     platform::PassExceptionsToTheGuard([] { throw std::runtime_error("no basket"); });
