@@ -21,16 +21,25 @@ if grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: lumba_config_windows\..*\*\*\*Skippe
   echo "LumbaConfig's Windows dialogs were not tested" >&2
   exit 1
 fi
-ran=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: (wine\.|lumba_config_windows\.).* Passed +[0-9.]+ sec$' "$log" || true)
-skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: wine\..*\*\*\*Skipped' "$log" || true)
+# The number of cases named $2 (but not $3) that ended as $1 says (passed, skipped).
+cases() {
+  local ended
+  case $1 in passed) ended=' Passed +[0-9.]+ sec$' ;; skipped) ended='\*\*\*Skipped' ;; esac
+  grep -E "^ *[0-9]+/[0-9]+ Test +#[0-9]+: ($2)" "$log" | grep -E "$ended" |
+    { if [ -n "${3:-}" ]; then grep -vE "Test +#[0-9]+: ($3)"; else cat; fi; } | wc -l
+}
 case $(cat build-wine/windows-build) in
   x86) programs="32-bit Windows programs" ;;
   *) programs="64-bit Windows programs" ;;
 esac
-echo "Under Wine: $ran cases passed against the $programs ($(cat build-wine/windows-build-reason); $skipped skipped, each saying why)"
-stdcall=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: wine\.stdcall\..* Passed +[0-9.]+ sec$' "$log" || true)
-qemu=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: platform\.entry_call_i386 .* Passed +[0-9.]+ sec$' "$log" || true)
-echo "Against the stdcall simulator: $stdcall cases passed under Wine; the 32-bit entry calls under qemu-i386: $([ "$qemu" = 1 ] && echo passed || echo skipped)"
+echo "Under Wine: $(cases passed 'wine\.|lumba_config_windows\.' 'wine\.stdcall\.') cases passed against the" \
+  "$programs ($(cat build-wine/windows-build-reason); $(cases skipped 'wine\.' 'wine\.stdcall\.') skipped, each saying why)"
+if [ "$(cat build-wine/windows-build)" = x86 ]; then
+  echo "Against the simulator's stdcall build: $(cases passed 'wine\.stdcall\.') cases passed under Wine"
+else
+  echo "Against the simulator's stdcall build: not run, as the Wine cases run the 64-bit programs"
+fi
+echo "The 32-bit entry calls under qemu-i386: $([ "$(cases passed 'platform\.entry_call_i386')" = 1 ] && echo passed || echo skipped)"
 
 scripts/test-sanitized.sh
 scripts/test-valgrind.sh
