@@ -11,11 +11,12 @@ trap 'rm -rf "$logs"' EXIT
 export DROVIK_TEST_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
 --errors-for-leak-kinds=definite --suppressions=$PWD/scripts/valgrind.supp --log-file=$logs/memcheck.%p.log"
 
-# The test programs, each with the tests to leave out: LumbaConfig's file and folder
-# pickers are GTK's own dialogs, which memcheck slows past the tests' waits and in
-# which it reports GTK's own faults.
+# The test programs, each with the tests to leave out: the library simulator's
+# deliberate write through a null pointer, which memcheck rightly reports;
+# LumbaConfig's file and folder pickers are GTK's own dialogs, which memcheck slows
+# past the tests' waits and in which it reports GTK's own faults.
 suites=(
-  "ostrel_tests:"
+  "ostrel_tests:*AFaultInTheLibrary*"
   "fenwa_tests:"
   "lumba_config_core_tests:"
   "lumba_config_gui_tests:*Picker*"
