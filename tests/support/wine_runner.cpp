@@ -87,10 +87,13 @@ void AppendKey(const fs::path& root, const fs::path& key, std::string& import) {
     for (const fs::path& subkey : subkeys) AppendKey(root, subkey, import);
 }
 
+// Wine names every kind of exception that ends a process: "wine: Unhandled page fault
+// on ...", "wine: Unhandled illegal instruction ...", or its debugger's "Unhandled
+// exception: ...".
 bool EndedAbnormally(const std::string& trace) {
     return trace.find("terminate called") != std::string::npos ||
            trace.find("Unhandled exception") != std::string::npos ||
-           trace.find("Unhandled page fault") != std::string::npos;
+           trace.find("wine: Unhandled ") != std::string::npos;
 }
 
 // One argument of a relay line from `at`: an address, then the text in quotes unless
