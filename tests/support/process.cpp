@@ -36,6 +36,14 @@ bool IsProjectProgram(const std::string& program) {
     return program.compare(0, directory.size(), directory) == 0;
 }
 
+// DROVIK_TEST_TIMEOUT_FACTOR stretches every wait, for programs run under emulation
+// (docs/windows-32-bit-under-qemu.md).
+int TimeoutFactor() {
+    const char* factor = std::getenv("DROVIK_TEST_TIMEOUT_FACTOR");
+    const int value = factor != nullptr ? std::atoi(factor) : 0;
+    return value > 0 ? value : 1;
+}
+
 bool IsWindowsProgram(const std::string& program) {
     const std::string suffix = ".exe";
     return program.size() > suffix.size() && program.compare(program.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -134,7 +142,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         return result;
     }
 
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeoutSeconds * TimeoutFactor());
     auto remainingMilliseconds = [&deadline] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     };
@@ -205,7 +213,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         result.signal = WTERMSIG(status);
     }
     if (result.timedOut) {
-        ADD_FAILURE() << program << " did not finish within " << timeoutSeconds << " s and was killed";
+        ADD_FAILURE() << program << " did not finish within " << timeoutSeconds * TimeoutFactor() << " s and was killed";
     }
     return result;
 }
