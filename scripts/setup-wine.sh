@@ -17,7 +17,8 @@ if [ ! -d "$dir/libwine-i386/usr/lib/i386-linux-gnu/wine/i386-windows" ]; then
     "${as_root[@]}" dpkg --add-architecture i386
     "${as_root[@]}" apt-get update -qq
   fi
-  version=$(dpkg-query -W -f='${Version}' libwine)
+  # One line per installed architecture of libwine; they share one version.
+  version=$(dpkg-query -W -f='${Version}\n' libwine | head -n 1)
   download=$(mktemp -d)
   (cd "$download" && apt-get download -qq "libwine:i386=$version" 2>/dev/null ||
      { "${as_root[@]}" apt-get update -qq && apt-get download -qq "libwine:i386=$version"; })
