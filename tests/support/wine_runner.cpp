@@ -5,10 +5,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 
@@ -210,6 +212,51 @@ std::string MessageBoxesFromRelay(const std::string& relayTrace) {
 
 namespace {
 
+// What ended a process, for a failure message.
+std::string Outcome(const ProcessResult& result) {
+    if (result.timedOut) return "did not finish and was killed";
+    if (result.signaled) return "ended by signal " + std::to_string(result.signal);
+    return "exit code " + std::to_string(result.exitCode);
+}
+
+// Wine's own lines in a program's standard error: all but the relay trace's
+// ("0058:Call ...", "0058:Ret  ...", "0058:trace:relay:...").
+std::string WinesOwnOutput(const std::string& trace) {
+    std::string own;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t after = line.find(':') + 1;
+        const bool relay = after != 0 && (line.compare(after, 5, "Call ") == 0 || line.compare(after, 5, "Ret  ") == 0 ||
+                                          line.compare(after, 6, "trace:") == 0);
+        if (!relay) own += line + "\n";
+    }
+    return own;
+}
+
+// Runs a step that readies the prefix for a case (its server, the case's settings);
+// one that ends with another exit code than `accepted` fails the case with what Wine
+// wrote meanwhile.
+void RunPreparation(const std::string& what, const std::vector<std::string>& command,
+                    const std::map<std::string, std::string>& variables, const std::string& prefix,
+                    std::initializer_list<int> accepted) {
+    char log[] = "/tmp/drovik-wine-step.XXXXXX";
+    const int descriptor = ::mkstemp(log);
+    if (descriptor >= 0) ::close(descriptor);
+    const ProcessResult result = RunWithoutPipes(command, variables, prefix, log, 20);
+    const bool succeeded = !result.timedOut && !result.signaled &&
+                           std::find(accepted.begin(), accepted.end(), result.exitCode) != accepted.end();
+    if (!succeeded) ADD_FAILURE() << what << ": " << Outcome(result) << "; Wine wrote:\n" << ReadBytes(log);
+    ::unlink(log);
+}
+
+// A server that stays between the cases keeps each start short; exit code 2 says
+// that one runs already.
+void StartPersistentServer(std::map<std::string, std::string>& wine,
+                           const std::map<std::string, std::string>& variables) {
+    RunPreparation("wineserver -p could not start the prefix's server", {wine["WINESERVER"], "-p"}, variables,
+                   wine["WINEPREFIX"], {0, 2});
+}
+
 // The case's settings replace whatever an earlier case left in the prefix.
 void ImportSettings(std::map<std::string, std::string>& wine, const std::map<std::string, std::string>& environment,
                     const std::map<std::string, std::string>& variables) {
@@ -217,10 +264,8 @@ void ImportSettings(std::map<std::string, std::string>& wine, const std::map<std
     const std::string importFile = wine["WINEPREFIX"] + "/drovik-tests-settings.reg";
     std::ofstream(importFile, std::ios::binary | std::ios::trunc)
         << RegistryImport(registry != environment.end() ? registry->second : "");
-    if (RunWithoutPipes({wine["WINELOADER"], "regedit", "/S", WindowsPath(importFile)}, variables,
-                        wine["WINEPREFIX"], "/dev/null", 20).exitCode != 0) {
-        ADD_FAILURE() << "regedit could not import " << importFile;
-    }
+    RunPreparation("regedit could not import " + importFile,
+                   {wine["WINELOADER"], "regedit", "/S", WindowsPath(importFile)}, variables, wine["WINEPREFIX"], {0});
 }
 
 }  // namespace
@@ -234,9 +279,8 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
     std::map<std::string, std::string> variables = wine;
     const char* home = std::getenv("HOME");
     variables["HOME"] = home != nullptr ? home : "/root";
-    variables["WINEDEBUG"] = "-all";
-    // A server that stays between the cases keeps each start short.
-    RunWithoutPipes({wine["WINESERVER"], "-p"}, variables, wine["WINEPREFIX"], "/dev/null", 20);
+    variables["WINEDEBUG"] = "-all,err+all";
+    StartPersistentServer(wine, variables);
     ImportSettings(wine, environment, variables);
 
     for (const auto& [name, value] : environment) variables[name] = value;
@@ -245,7 +289,7 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
     const auto libraryPath = environment.find("LD_LIBRARY_PATH");
     if (libraryPath != environment.end()) variables["WINEPATH"] = WindowsPath(libraryPath->second);
     variables.erase("LD_LIBRARY_PATH");
-    variables["WINEDEBUG"] = "-all,+relay";
+    variables["WINEDEBUG"] = "-all,err+all,+relay";
 
     std::vector<std::string> command{program};
     command.insert(command.end(), arguments.begin(), arguments.end());
@@ -254,6 +298,10 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
         result.signaled = true;
         result.signal = SIGABRT;
     }
+    // Shown with the case's output when it fails, so that Wine's view of a fault shows
+    // the first time.
+    const std::string own = WinesOwnOutput(result.err);
+    if (!own.empty()) std::cout << "Wine's own output of " << program << " (" << Outcome(result) << "):\n" << own;
     result.err = MessageBoxesFromRelay(result.err);
     return result;
 }
