@@ -1,8 +1,14 @@
 // The Windows programs as built files: the width each build is for, and the
-// application manifest each carries, so that Windows runs them as the user who starts
-// them, without redirecting their files and settings to that user's private copies.
+// application manifest each carries. Every program runs as the user who starts it, so
+// Windows does not redirect its files and settings to that user's private copies; only
+// LumbaConfig declares itself DPI-aware, since in Ostrel and Fenwa the windows are the
+// library's, which Windows scales only in a program that is not; and none names the
+// Windows versions it supports, which would change what the library's version queries
+// answer.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +43,7 @@ bool IsFolder(const std::string& path) {
 
 struct Program {
     Build build;
+    std::string name;
     std::string path;
 };
 
@@ -46,7 +53,7 @@ std::vector<Program> BuiltPrograms() {
     for (const Build& build : kBuilds) {
         const std::string any = test_support::WindowsProgramPath(build.name, "Fenwa");
         if (!IsFolder(any.substr(0, any.rfind('/')))) continue;
-        for (const char* name : kPrograms) programs.push_back({build, test_support::WindowsProgramPath(build.name, name)});
+        for (const char* name : kPrograms) programs.push_back({build, name, test_support::WindowsProgramPath(build.name, name)});
     }
     return programs;
 }
@@ -65,15 +72,37 @@ TEST(WindowsPrograms, EachBuildIsForItsMachine) {
     }
 }
 
-TEST(WindowsPrograms, EachCarriesTheManifestToRunAsInvokerOnEveryWindowsVersion) {
-    const char* const kStatements[] = {
-        "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
-        "<supportedOS Id=\"{e2011457-1546-43c5-a5fe-008deee3d3f0}\"/>",  // Vista
-        "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>",  // 7
-        "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>",  // 8
-        "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>",  // 8.1
-        "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",  // 10 and 11
-        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+// The names of the elements in the order they open; declarations and comments are left out.
+std::vector<std::string> ElementNames(const std::string& xml) {
+    std::vector<std::string> names;
+    for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+        if (at + 1 == xml.size() || std::string("?!/").find(xml[at + 1]) != std::string::npos) continue;
+        const std::size_t end = xml.find_first_of(" \t\r\n/>", at + 1);
+        names.push_back(xml.substr(at + 1, end - at - 1));
+    }
+    return names;
+}
+
+constexpr char kAsInvoker[] = "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>";
+constexpr char kDpiAware[] =
+    "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>";
+
+struct ManifestCase {
+    const char* program;
+    std::vector<std::string> elements;
+    std::vector<std::string> statements;
+};
+
+TEST(WindowsPrograms, EachCarriesItsOwnManifestAndNothingMore) {
+    const std::vector<std::string> executionLevel = {"assembly", "trustInfo", "security", "requestedPrivileges",
+                                                     "requestedExecutionLevel"};
+    std::vector<std::string> executionLevelAndDpiAwareness = executionLevel;
+    executionLevelAndDpiAwareness.insert(executionLevelAndDpiAwareness.end(),
+                                         {"application", "windowsSettings", "dpiAware"});
+    const ManifestCase kCases[] = {
+        {"Ostrel", executionLevel, {kAsInvoker}},
+        {"Fenwa", executionLevel, {kAsInvoker}},
+        {"LumbaConfig", executionLevelAndDpiAwareness, {kAsInvoker, kDpiAware}},
     };
     const std::vector<Program> programs = BuiltPrograms();
     if (programs.empty()) GTEST_SKIP() << kNoBuild;
@@ -81,7 +110,11 @@ TEST(WindowsPrograms, EachCarriesTheManifestToRunAsInvokerOnEveryWindowsVersion)
         SCOPED_TRACE(program.path);
         const std::optional<std::string> manifest = PeFile(program.path).Resource(kManifestType, kProgramManifestId);
         ASSERT_TRUE(manifest.has_value()) << "no manifest resource";
-        for (const char* statement : kStatements) {
+        const ManifestCase* expected = std::find_if(std::begin(kCases), std::end(kCases),
+                                                    [&](const ManifestCase& c) { return program.name == c.program; });
+        ASSERT_NE(std::end(kCases), expected);
+        EXPECT_EQ(expected->elements, ElementNames(*manifest)) << *manifest;
+        for (const std::string& statement : expected->statements) {
             EXPECT_NE(std::string::npos, manifest->find(statement)) << statement << "\nin\n" << *manifest;
         }
     }
