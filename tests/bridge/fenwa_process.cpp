@@ -72,19 +72,32 @@ test_support::ProcessResult FenwaRun::Run(const std::vector<std::string>& argume
 }
 
 // Every folder open to all; every file readable and writable by all, as a user's own
-// files are to that user. The simulator's log is made beforehand, so that its appends
-// do not depend on the mask.
+// files are to that user, and a program also runnable. The simulator's log is made
+// beforehand, so that its appends do not depend on the mask.
 void FenwaRun::OpenWorkspaceToOthers() const {
     if (!workspace.Exists("record/calls.log")) workspace.WriteFile("record/calls.log", "");
     ::chmod(workspace.Root().c_str(), 0755);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(workspace.Root())) {
-        ::chmod(entry.path().c_str(), entry.is_directory() ? 0777 : 0666);
+        const bool runnable = (entry.status().permissions() & std::filesystem::perms::owner_exec) !=
+                              std::filesystem::perms::none;
+        ::chmod(entry.path().c_str(), entry.is_directory() || runnable ? 0777 : 0666);
     }
 }
 
+// The build tree may lie where only its owner can enter (a checkout in a home folder of
+// mode 0700), so another user gets its own copy.
+std::string FenwaRun::CopyToWorkspace(const std::string& file) const {
+    const std::string copy = workspace.Path("programs/" + std::filesystem::path(file).filename().string());
+    std::filesystem::create_directories(workspace.Path("programs"));
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    return copy;
+}
+
 test_support::ProcessResult FenwaRun::RunRestricted(const std::vector<std::string>& arguments, const std::string& umask) {
+    const std::string restrictedProgram = CopyToWorkspace(program);
+    workspace.SetLibrarySetting("LocationPath", CopyToWorkspace(test_support::SimulatorLibrary()));
     OpenWorkspaceToOthers();
-    std::vector<std::string> command = {"-c", "umask " + umask + " && exec \"$0\" \"$@\"", program};
+    std::vector<std::string> command = {"-c", "umask " + umask + " && exec \"$0\" \"$@\"", restrictedProgram};
     command.insert(command.end(), arguments.begin(), arguments.end());
     if (::geteuid() != 0) return test_support::RunProcess("sh", command, Environment({}), workspace.Path("work"));
     command.insert(command.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "sh"});

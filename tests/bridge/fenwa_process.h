@@ -36,7 +36,8 @@ protected:
                                     const std::map<std::string, std::string>& variables = {});
     // As Run, but with the file-creation mask `umask` and, under root, as the user
     // nobody: root passes every permission bit, so a file the program may not write
-    // stops only a user without it. The workspace is opened to that user first.
+    // stops only a user without it. That user runs a copy of the program against a copy
+    // of the simulator, both in the workspace, which is opened to it first.
     test_support::ProcessResult RunRestricted(const std::vector<std::string>& arguments, const std::string& umask);
 
     std::string Work(const std::string& name) const { return workspace.ReadFile("work/" + name); }
@@ -52,6 +53,8 @@ protected:
 
     std::map<std::string, std::string> Environment(const std::map<std::string, std::string>& variables) const;
     void OpenWorkspaceToOthers() const;
+    // A copy of `file` in the workspace's programs/ folder; its path.
+    std::string CopyToWorkspace(const std::string& file) const;
 
     test_support::Workspace workspace;
     std::string program;
