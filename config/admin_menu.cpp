@@ -22,6 +22,14 @@ bool Bind(FARPROC& entry, const char* name) {
     return entry != nullptr;
 }
 
+// One call into the library; an exception that ends it fails the run with `failure`.
+template <typename Call>
+bool ReturnsNormally(Call&& call, const char* failure, std::string& error) {
+    if (!platform::EndedByException(call)) return true;
+    error = failure;
+    return false;
+}
+
 }  // namespace
 
 LibraryInterface ResolveLibraryInterface() {
@@ -49,30 +57,21 @@ bool RunAdminMenuObject(std::string& error) {
         return false;
     }
     void* object = nullptr;
-    try {
-        object = entries.CreateZopraEntry();
-    } catch (...) {
-        error = "CreateZopra exception";
+    if (!ReturnsNormally([&] { object = entries.CreateZopraEntry(); }, "CreateZopra exception", error)) {
         return false;
     }
     if (object == nullptr) {
         error = "CreateZopra fail";
         return false;
     }
-    bool result = true;
-    if (platform::EndedByException([&] { entries.ZopraRunEntry(object, kAdminMenuOperation); })) {
-        error = "ZopraRun exception";
-        result = false;
-    }
-    try {
-        entries.DeleteZopraEntry(object);
-    } catch (...) {
-        if (result) {
-            error = "DeleteZopra exception";
-            result = false;
-        }
-    }
-    return result;
+    const bool ran =
+        ReturnsNormally([&] { entries.ZopraRunEntry(object, kAdminMenuOperation); }, "ZopraRun exception", error);
+    // Deleted after an exception too; a ZopraRun failure is the one reported.
+    std::string deleteError;
+    const bool deleted =
+        ReturnsNormally([&] { entries.DeleteZopraEntry(object); }, "DeleteZopra exception", deleteError);
+    if (ran && !deleted) error = deleteError;
+    return ran && deleted;
 }
 
 bool RunAdminMenuFull(std::string& error) {
@@ -84,13 +83,8 @@ bool RunAdminMenuFull(std::string& error) {
     // writes the full form anyway stays inside it.
     UserAuthInt request{};
     request.operType = kAdminMenuOperation;
-    try {
-        LibraryEntries.ProcessOwFullEntry(&request, kAdminMenuRequestSize);
-    } catch (...) {
-        error = "ProcessOwFull exception";
-        return false;
-    }
-    return true;
+    return ReturnsNormally([&] { LibraryEntries.ProcessOwFullEntry(&request, kAdminMenuRequestSize); },
+                           "ProcessOwFull exception", error);
 }
 
 bool RunAdminMenuOw(std::string& error) {
@@ -101,10 +95,7 @@ bool RunAdminMenuOw(std::string& error) {
     UserAuthIntShort request{};
     request.operType = kAdminMenuOperation;
     int code = 0;
-    try {
-        code = LibraryEntries.ProcessOwEntry(&request);
-    } catch (...) {
-        error = "ProcessOw exception";
+    if (!ReturnsNormally([&] { code = LibraryEntries.ProcessOwEntry(&request); }, "ProcessOw exception", error)) {
         return false;
     }
     if (code != 0) {

@@ -2,13 +2,15 @@
 // xdotool. It is the x86-64 build: this machine's Wine runs 32-bit programs without a
 // display driver. What the program shows is read from Wine's relay trace of
 // MessageBoxA and from the windows on the display, what it saves from the prefix's
-// registry file, what it runs from the payment-library simulator's record.
+// registry file, what it runs from the payment-library simulator's record, what it
+// frees from Wine's loader trace.
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +36,10 @@ constexpr char kSettingsKeyInPrefix[] = "HKEY_LOCAL_MACHINE\\Software\\Wow6432No
 constexpr char kSettingsSectionInPrefix[] = "[Software\\\\Wow6432Node\\\\Valto\\\\Drovik Auth Library]";
 
 std::string LumbaConfigExe() { return DROVIK_WINDOWS_X64_BUILD_DIR "/bin/LumbaConfig.exe"; }
-std::string X64SimulatorLibrary() { return DROVIK_WINDOWS_X64_BUILD_DIR "/simulator/drovik.dll"; }
+// `file` in the simulator's folder: drovik.dll or one of its variants.
+std::string X64SimulatorLibrary(const std::string& file = "drovik.dll") {
+    return DROVIK_WINDOWS_X64_BUILD_DIR "/simulator/" + file;
+}
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
@@ -117,7 +122,7 @@ public:
 
     void StartProgram() {
         std::map<std::string, std::string> traced = environment;
-        traced["WINEDEBUG"] = "-all,+relay";
+        traced["WINEDEBUG"] = "-all,+relay,+loaddll";
         std::vector<std::string> command = {loader, LumbaConfigExe()};
         const std::string work = workspace.Path("work");
         const std::string log = RelayLog();
@@ -145,6 +150,20 @@ public:
         }
         ADD_FAILURE() << "no MessageBoxA call captioned \"" << caption << "\" in the relay trace";
         return {window, std::nullopt};
+    }
+
+    // How often the trace shows `library` leaving the process, e.g.
+    //   010c:trace:loaddll:free_modref Unloaded module L"Z:\\lib\\drovik.dll" : native
+    int UnloadsSoFar(const std::string& library) const {
+        std::string name = "L\"";
+        for (char c : WindowsPath(library)) name += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        name += '"';
+        std::istringstream trace(workspace.ReadFile("relay.log"));
+        int unloads = 0;
+        for (std::string line; std::getline(trace, line);) {
+            if (line.find("Unloaded module " + name) != std::string::npos) ++unloads;
+        }
+        return unloads;
     }
 
     std::string WaitForDialog() {
@@ -336,27 +355,55 @@ TEST_F(LumbaConfigUnderWine, AdminMenuRunsTheLibraryTypedInTheModuleBox) {
 }
 
 // The simulator's Windows build throws as a library built with Microsoft's compiler.
-TEST_F(LumbaConfigUnderWine, AdminMenuWhoseZopraRunThrowsShowsTheErrorAndStillDeletesTheObject) {
-    if (!Exists(X64SimulatorLibrary())) GTEST_SKIP() << X64SimulatorLibrary() << " is not built";
-    workspace.WriteScenario("ZopraRun.throw=1\n");
+struct ThrowCase {
+    const char* entry;
+    const char* library;
+    std::string text;
+    std::vector<std::string> calls;
+};
+
+void PrintTo(const ThrowCase& c, std::ostream* out) { *out << c.entry; }
+
+class AdminMenuThrowingUnderWine : public LumbaConfigUnderWine, public ::testing::WithParamInterface<ThrowCase> {};
+
+TEST_P(AdminMenuThrowingUnderWine, ShowsTheErrorFreesTheLibraryAndTheDialogGoesOn) {
+    const ThrowCase& run = GetParam();
+    const std::string library = X64SimulatorLibrary(run.library);
+    if (!Exists(library)) GTEST_SKIP() << library << " is not built";
+    workspace.WriteScenario(run.entry + std::string(".throw=1\n"));
     SetSettings({{"LocationPath", "C:\\nowhere\\drovik.dll"}});
     StartProgram();
     std::string dialog = WaitForDialog();
     ASSERT_NE("", dialog);
 
-    TypeModulePath(dialog, WindowsPath(X64SimulatorLibrary()));
+    TypeModulePath(dialog, WindowsPath(library));
     PressAdminMenuButton(dialog);
 
     auto [box, call] = WaitForBox("Adm menu run");
     ASSERT_TRUE(call);
-    EXPECT_EQ("Cannot run adm menu: ZopraRun exception", call->text);
+    EXPECT_EQ(run.text, call->text);
     EXPECT_EQ("00000010", call->type);  // MB_OK | MB_ICONERROR
-    EXPECT_EQ((std::vector<std::string>{"CreateZopra", "ZopraRun operation=99", "DeleteZopra"}),
-              workspace.SimulatorCalls());
+    EXPECT_EQ(run.calls, workspace.SimulatorCalls());
+    EXPECT_EQ(1, UnloadsSoFar(library)) << "the library was not freed before the box showed";
     Close(box, "Adm menu run", "Return");
+    EXPECT_TRUE(Shows(kDialogCaption)) << "the exception ended the dialog";
     Close(dialog, kDialogCaption, "Escape");
     EXPECT_EQ(0, WaitForExit().exitCode);
 }
+
+const std::vector<std::string> kObjectRun = {"CreateZopra", "ZopraRun operation=99", "DeleteZopra"};
+
+INSTANTIATE_TEST_SUITE_P(
+    By, AdminMenuThrowingUnderWine,
+    ::testing::Values(
+        ThrowCase{"ZopraRun", "drovik.dll", "Cannot run adm menu: ZopraRun exception", kObjectRun},
+        ThrowCase{"CreateZopra", "drovik.dll", "Cannot run adm menu: CreateZopra exception", {"CreateZopra"}},
+        ThrowCase{"DeleteZopra", "drovik.dll", "Cannot run adm menu: DeleteZopra exception", kObjectRun},
+        ThrowCase{"ProcessOwFull", "variants/drovik-only-ProcessOwFull.dll",
+                  "Cannot run adm menu: ProcessOwFull exception", {"ProcessOwFull length=2939"}},
+        ThrowCase{"ProcessOw", "variants/drovik-only-ProcessOw.dll", "Cannot run adm menu: ProcessOw exception",
+                  {"ProcessOw"}}),
+    [](const ::testing::TestParamInfo<ThrowCase>& info) { return std::string(info.param.entry); });
 
 TEST_F(LumbaConfigUnderWine, AdminMenuWithALibraryThatDoesNotLoadShowsTheError) {
     SetSettings({{"LocationPath", "C:\\nowhere\\drovik.dll"}});
