@@ -9,6 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=/dev/null
 . build-wine/env.sh
+# The probes' server would linger; nothing of them runs on after the choice.
+trap scripts/stop-wine.sh EXIT
 
 # The probe's output goes to a file: Wine's server outlives the probe and would hold
 # a pipe open.

@@ -48,6 +48,8 @@ make_prefix() {
     /t REG_SZ /d 'user32.MessageBoxA' /f >/dev/null 2>&1
   WINEPREFIX=$prefix "$WINESERVER" -w
 }
+# Interrupted, it leaves no half-made prefix's Wine running.
+trap 'kill $(jobs -p) 2>/dev/null || true; scripts/stop-wine.sh' EXIT
 make_prefix "$dir/prefix" & tests=$!
 make_prefix "$dir/prefix-dialogs" & dialogs=$!
 wait "$tests"

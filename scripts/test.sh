@@ -6,6 +6,16 @@
 # LumbaConfig's Windows dialogs under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+log=""
+# However the tests end, no Wine server of theirs runs on.
+end_of_tests() {
+  [ -z "$log" ] || rm -f "$log"
+  scripts/stop-wine.sh
+}
+trap end_of_tests EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 scripts/install-dependencies.sh
 scripts/setup-wine.sh
 scripts/build-windows.sh
@@ -13,7 +23,6 @@ scripts/choose-wine-build.sh
 WINE_TESTS=ON scripts/build.sh
 
 log=$(mktemp /tmp/drovik-ctest.XXXXXX)
-trap 'rm -f "$log"' EXIT
 ctest --test-dir build --output-on-failure -j"$(nproc)" | tee "$log"
 
 # Here Wine is set up, so a Windows case that skipped for want of it is a fault.
