@@ -219,15 +219,18 @@ std::string Outcome(const ProcessResult& result) {
     return "exit code " + std::to_string(result.exitCode);
 }
 
-// Wine's own lines in a program's standard error: all but the relay trace's
-// ("0058:Call ...", "0058:Ret  ...", "0058:trace:relay:...").
+// Wine's own lines in a program's standard error: all but the relay trace's, which
+// follow a thread number ("0058:Call ...", "0058:Ret  ...", "0058:trace:relay:...",
+// "0058:Starting thread proc ...").
 std::string WinesOwnOutput(const std::string& trace) {
     std::string own;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
         const std::size_t after = line.find(':') + 1;
-        const bool relay = after != 0 && (line.compare(after, 5, "Call ") == 0 || line.compare(after, 5, "Ret  ") == 0 ||
-                                          line.compare(after, 6, "trace:") == 0);
+        bool relay = false;
+        for (const std::string start : {"Call ", "Ret  ", "trace:", "Starting "}) {
+            relay = relay || (after != 0 && line.compare(after, start.size(), start) == 0);
+        }
         if (!relay) own += line + "\n";
     }
     return own;
