@@ -111,7 +111,9 @@ public:
         }
         reg += "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n\"Decorated\"=\"N\"\n";
         workspace.WriteFile("settings.reg", reg);
-        EXPECT_EQ(0, Wine({"regedit", "/S", workspace.Path("settings.reg")}).exitCode);
+        EXPECT_EQ(0, Wine({"regedit", "/S", workspace.Path("settings.reg")}).exitCode)
+            << "regedit could not import the settings; Wine wrote:\n"
+            << workspace.ReadFile("wine.log");
     }
 
     // The settings key as the program left it, read once Wine has written its registry.
