@@ -53,7 +53,9 @@ std::vector<Program> BuiltPrograms() {
     for (const Build& build : kBuilds) {
         const std::string any = test_support::WindowsProgramPath(build.name, "Fenwa");
         if (!IsFolder(any.substr(0, any.rfind('/')))) continue;
-        for (const char* name : kPrograms) programs.push_back({build, name, test_support::WindowsProgramPath(build.name, name)});
+        for (const char* name : kPrograms) {
+            programs.push_back({build, name, test_support::WindowsProgramPath(build.name, name)});
+        }
     }
     return programs;
 }
