@@ -3,6 +3,7 @@
 // Runs under Wine only (the wine.* cases); on POSIX the command line is the arguments.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,42 @@ TEST(WindowsStart, WinMainGetsTheCommandLineAfterTheProgramsName) {
         EXPECT_EQ(0, run.exitCode);
         EXPECT_TRUE(BytesEqual(c.seen, workspace.ReadFile("work/command_line.txt")));
     }
+}
+
+// The 64-bit loader hands a 32-bit program to start.exe; the tests start one through a
+// launcher of their own instead, which must pass on what a direct start gives. Shown with
+// the 64-bit build of a program that prints its command line, which the loader starts
+// directly too.
+TEST(WindowsStart, TheLauncherOfThe32BitProgramsPassesOnTheCommandLineOutputAndExitCode) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string seenAfterTheName;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{}, "", 0},
+        {{"7"}, " 7", 7},
+        {{"a b", "\"quoted\"", "back\\slash\\", "tab\there", "-3"},
+         " \"a b\" \\\"quoted\\\" back\\slash\\ \"tab\there\" -3", 253},
+    };
+    if (!RunsUnderWine()) GTEST_SKIP() << "the launcher is a Windows program (wine.* cases)";
+    const std::string echo = WindowsProgramPath("x64", "echo_command_line");
+    const std::string launcher = WindowsProgramPath("x64", "start_32bit");
+    Workspace workspace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const ProcessResult direct = RunProcess(echo, c.arguments, {}, workspace.Path("work"));
+        std::vector<std::string> launch = {WindowsPath(echo)};
+        launch.insert(launch.end(), c.arguments.begin(), c.arguments.end());
+        const ProcessResult launched = RunProcess(launcher, launch, {}, workspace.Path("work"));
+        EXPECT_EQ(c.exitCode, direct.exitCode);
+        EXPECT_EQ(c.exitCode, launched.exitCode);
+        EXPECT_EQ("\"" + WindowsPath(echo) + "\"" + c.seenAfterTheName, direct.out);
+        EXPECT_EQ(direct.out, launched.out);
+    }
+    const ProcessResult missing =
+        RunProcess(launcher, {WindowsPath(workspace.Path("none.exe"))}, {}, workspace.Path("work"));
+    EXPECT_EQ(125, missing.exitCode) << "the launcher's own code for a program that did not start";
 }
 
 }  // namespace

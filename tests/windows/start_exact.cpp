@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/windows/child_exit.h"
+
 namespace {
 
 constexpr int kUsage = 101;
@@ -24,12 +26,7 @@ DWORD RunToEnd(const char* program, std::string commandLine) {
     if (!CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
         return kNotStarted;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exitCode = kNotStarted;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return exitCode;
+    return ExitCodeAtTheEnd(process, kNotStarted);
 }
 
 }  // namespace
