@@ -11,21 +11,34 @@ cd "$(dirname "$0")/.."
 . build-wine/env.sh
 # The probes' server would linger; nothing of them runs on after the choice.
 trap scripts/stop-wine.sh EXIT
+server_log_size=$(stat -c %s "$WINEPREFIX.server.log" 2>/dev/null || echo 0)
+scripts/wine-server.sh start "$WINEPREFIX"
 
-# The probe's output goes to a file: Wine's server outlives the probe and would hold
-# a pipe open.
+# Each probe's output, Wine's errors included, stays in build-wine/wine-probe-<build>.log
+# and is shown where its failure is one. It goes to a file: Wine's services outlive
+# the probe and would hold a pipe open.
+# The 32-bit probe starts through the tests' launcher, as the 64-bit loader would hand
+# it to start.exe (tests/windows/start_32bit.cpp).
 runs() {
-  local probe=$1 out
-  out=$(mktemp)
-  WINEDEBUG=-all timeout 120 "$WINELOADER" "$probe" </dev/null >"$out" 2>/dev/null || true
-  grep -q '^Windows code runs' "$out" && rm -f "$out" && return 0
-  rm -f "$out"
-  return 1
+  local build=$1
+  shift
+  WINEDEBUG=-all,err+all timeout 120 "$WINELOADER" "$@" </dev/null >"build-wine/wine-probe-$build.log" 2>&1 || true
+  grep -q '^Windows code runs' "build-wine/wine-probe-$build.log"
+}
+windows_path() { local path="Z:$PWD/$1"; echo "${path//\//\\}"; }
+# Why the probes of the builds named did not run, for an error message.
+probe_output() {
+  local build
+  for build in "$@"; do
+    echo "The $build probe's Wine wrote (build-wine/wine-probe-$build.log):"
+    sed 's/^/  /' "build-wine/wine-probe-$build.log"
+  done
+  scripts/wine-server.sh log "$WINEPREFIX" "$server_log_size"
 }
 
 x86=no x64=no
-runs build-windows/bin/wine_probe.exe && x86=yes
-runs build-windows-x64/bin/wine_probe.exe && x64=yes
+runs x86 build-windows-x64/bin/start_32bit.exe "$(windows_path build-windows/bin/wine_probe.exe)" && x86=yes
+runs x64 build-windows-x64/bin/wine_probe.exe && x64=yes
 refused="this machine's kernel does not let Wine run 32-bit code"
 
 case "${DROVIK_WINE_BUILD:-}" in
@@ -36,17 +49,20 @@ case "${DROVIK_WINE_BUILD:-}" in
       build=x64 reason=$refused
     else
       echo "Wine runs neither the 32-bit nor the x86-64 Windows probe here: the Windows programs cannot be tested" >&2
+      probe_output x86 x64 >&2
       exit 1
     fi ;;
   x86)
     if [ $x86 = no ]; then
       echo "DROVIK_WINE_BUILD=x86 asks for the 32-bit Windows programs, but $refused (build-windows/bin/wine_probe.exe did not run)" >&2
+      probe_output x86 >&2
       exit 1
     fi
     build=x86 reason="DROVIK_WINE_BUILD=x86" ;;
   x64)
     if [ $x64 = no ]; then
       echo "DROVIK_WINE_BUILD=x64 asks for the x86-64 Windows programs, but Wine does not run them here (build-windows-x64/bin/wine_probe.exe did not run)" >&2
+      probe_output x64 >&2
       exit 1
     fi
     build=x64 reason="DROVIK_WINE_BUILD=x64" ;;

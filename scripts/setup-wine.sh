@@ -38,15 +38,30 @@ ENV
 # shellcheck source=/dev/null
 . "$dir/env.sh"
 
-# A prefix of its own for the process tests and one for the dialog tests, made side by side.
+# A prefix of its own for the process tests and one for the dialog tests, made side by
+# side. The first program of a new prefix's server makes the prefix
+# (scripts/wine-server.sh); it is ready once its user.reg holds the relay setting.
+relay_setting='"RelayInclude"="user32.MessageBoxA"'
 make_prefix() {
-  local prefix=$1
-  [ -f "$prefix/system.reg" ] && return 0
+  local prefix=$1 out from status=0
+  grep -qxF "$relay_setting" "$prefix/user.reg" 2>/dev/null && return 0
   rm -rf "$prefix"
-  WINEPREFIX=$prefix WINEDEBUG=-all "$WINELOADER" wineboot -i >/dev/null 2>&1
-  WINEPREFIX=$prefix WINEDEBUG=-all "$WINELOADER" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
-    /t REG_SZ /d 'user32.MessageBoxA' /f >/dev/null 2>&1
-  WINEPREFIX=$prefix "$WINESERVER" -w
+  from=$(stat -c %s "$prefix.server.log" 2>/dev/null || echo 0)
+  scripts/wine-server.sh start "$prefix"
+  out=$(mktemp)
+  # reg.exe by its path: a bare name would run through start.exe.
+  WINEPREFIX=$prefix WINEDEBUG=-all,err+all "$WINELOADER" "$prefix/drive_c/windows/system32/reg.exe" \
+    add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d 'user32.MessageBoxA' /f >"$out" 2>&1 || status=$?
+  # Its server writes the registry files as it ends.
+  scripts/wine-server.sh stop "$prefix"
+  if [ "$status" -ne 0 ] || ! grep -qxF "$relay_setting" "$prefix/user.reg" 2>/dev/null; then
+    echo "The relay setting did not reach $prefix/user.reg (reg add: exit code $status); Wine wrote:" >&2
+    sed 's/^/  /' "$out" >&2
+    scripts/wine-server.sh log "$prefix" "$from" >&2
+    rm -f "$out"
+    return 1
+  fi
+  rm -f "$out"
 }
 # Interrupted, it leaves no half-made prefix's Wine running.
 trap 'kill $(jobs -p) 2>/dev/null || true; scripts/stop-wine.sh' EXIT

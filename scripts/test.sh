@@ -17,6 +17,10 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 scripts/install-dependencies.sh
+# The run's Wine servers are its own: none that an earlier run left serves it, and
+# their logs (build-wine/*.server.log) hold this run's lines only.
+scripts/stop-wine.sh
+rm -f build-wine/prefix.server.log build-wine/prefix-dialogs.server.log
 scripts/setup-wine.sh
 scripts/build-windows.sh
 scripts/choose-wine-build.sh
