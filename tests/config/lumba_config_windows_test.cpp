@@ -77,15 +77,14 @@ public:
             GTEST_SKIP() << LumbaConfigExe() << " is not built (scripts/build-windows.sh builds it)";
         }
         loader = wine["WINELOADER"];
-        server = wine["WINESERVER"];
         environment = workspace.Environment();
         environment.erase("REGISTRY_DIR");
         environment.insert({{"WINEPREFIX", prefix},
-                            {"WINESERVER", server},
+                            {"WINESERVER", wine["WINESERVER"]},
                             {"WINELOADER", loader},
                             {"WINEDLLPATH", wine["WINEDLLPATH"]},
                             {"WINEARCH", wine["WINEARCH"]},
-                            {"WINEDEBUG", "-all"},
+                            {"WINEDEBUG", "-all,err+all"},
                             {"HOME", workspace.Root()}});
         std::string error;
         ASSERT_TRUE(display.Start(error)) << error;
@@ -110,10 +109,8 @@ public:
             reg += "\n";
         }
         reg += "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n\"Decorated\"=\"N\"\n";
-        workspace.WriteFile("settings.reg", reg);
-        EXPECT_EQ(0, Wine({"regedit", "/S", workspace.Path("settings.reg")}).exitCode)
-            << "regedit could not import the settings; Wine wrote:\n"
-            << workspace.ReadFile("wine.log");
+        StartWineServer(environment);
+        ImportIntoRegistry(reg, workspace.Path("settings.reg"), environment);
     }
 
     // The settings key as the program left it, read once Wine has written its registry.
@@ -123,6 +120,7 @@ public:
     }
 
     void StartProgram() {
+        StartWineServer(environment);
         std::map<std::string, std::string> traced = environment;
         traced["WINEDEBUG"] = "-all,+relay,+loaddll";
         std::vector<std::string> command = {loader, LumbaConfigExe()};
@@ -217,23 +215,14 @@ public:
 private:
     std::string RelayLog() const { return workspace.Path("relay.log"); }
 
-    ProcessResult Wine(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command = {loader};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return RunWithoutPipes(command, environment, workspace.Root(), workspace.Path("wine.log"), kWaitSeconds);
-    }
-
     // Ends the prefix's server and every Wine process on it; the server writes the
     // registry files as it goes.
     void StopWine() {
-        if (server.empty()) return;
-        RunProcess(server, {"-k"}, environment, workspace.Root(), kWaitSeconds);
-        RunProcess(server, {"-w"}, environment, workspace.Root(), kWaitSeconds);
+        if (!environment.empty()) StopWineServer(environment);
     }
 
     std::string prefix;
     std::string loader;
-    std::string server;
     std::map<std::string, std::string> environment;
 };
 

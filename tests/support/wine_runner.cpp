@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 namespace test_support {
@@ -143,11 +144,14 @@ std::string QuotedRegName(const std::string& name) {
 
 ProcessResult RunWithoutPipes(const std::vector<std::string>& command,
                               const std::map<std::string, std::string>& environment,
-                              const std::string& workingDirectory, const std::string& errorLog, int timeoutSeconds) {
-    std::vector<std::string> shell = {"-c", "log=$1; shift; exec \"$@\" </dev/null >/dev/null 2>\"$log\"", "sh",
-                                      errorLog};
+                              const std::string& workingDirectory, const std::string& log, int timeoutSeconds) {
+    std::vector<std::string> shell = {"-c", "log=$1; shift; exec \"$@\" </dev/null >\"$log\" 2>&1", "sh", log};
     shell.insert(shell.end(), command.begin(), command.end());
     return RunProcess("/bin/sh", shell, environment, workingDirectory, timeoutSeconds);
+}
+
+std::string WineProgramInPrefix(const std::string& prefix, const std::string& file) {
+    return prefix + "/drive_c/windows/" + file;
 }
 
 std::string WindowsPath(const std::string& posixPath) {
@@ -236,42 +240,138 @@ std::string WinesOwnOutput(const std::string& trace) {
     return own;
 }
 
-// Runs a step that readies the prefix for a case (its server, the case's settings);
-// one that ends with another exit code than `accepted` fails the case with what Wine
-// wrote meanwhile.
-void RunPreparation(const std::string& what, const std::vector<std::string>& command,
-                    const std::map<std::string, std::string>& variables, const std::string& prefix,
-                    std::initializer_list<int> accepted) {
-    char log[] = "/tmp/drovik-wine-step.XXXXXX";
-    const int descriptor = ::mkstemp(log);
-    if (descriptor >= 0) ::close(descriptor);
-    const ProcessResult result = RunWithoutPipes(command, variables, prefix, log, 20);
-    const bool succeeded = !result.timedOut && !result.signaled &&
-                           std::find(accepted.begin(), accepted.end(), result.exitCode) != accepted.end();
-    if (!succeeded) ADD_FAILURE() << what << ": " << Outcome(result) << "; Wine wrote:\n" << ReadBytes(log);
-    ::unlink(log);
+constexpr int kStepSeconds = 60;
+// The start waits up to 300 s for a new prefix to be made, the stop 40 s for its processes.
+constexpr int kServerScriptSeconds = 330;
+
+std::string ServerLog(const std::string& prefix) { return prefix + ".server.log"; }
+
+std::uintmax_t FileSize(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    return error ? 0 : size;
 }
 
-// A server that stays between the cases keeps each start short; exit code 2 says
-// that one runs already.
-void StartPersistentServer(std::map<std::string, std::string>& wine,
-                           const std::map<std::string, std::string>& variables) {
-    RunPreparation("wineserver -p could not start the prefix's server", {wine["WINESERVER"], "-p"}, variables,
-                   wine["WINEPREFIX"], {0, 2});
+// What the server of `prefix` wrote to its log from the size `from` on, introduced.
+std::string ServerWrote(const std::string& prefix, std::uintmax_t from) {
+    std::ifstream log(ServerLog(prefix), std::ios::binary);
+    log.seekg(static_cast<std::streamoff>(from));
+    const std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    if (lines.empty()) return "";
+    return "The Wine server of " + prefix + " wrote meanwhile (" + ServerLog(prefix) + "):\n" + lines;
 }
 
-// The case's settings replace whatever an earlier case left in the prefix.
-void ImportSettings(std::map<std::string, std::string>& wine, const std::map<std::string, std::string>& environment,
-                    const std::map<std::string, std::string>& variables) {
-    const auto registry = environment.find("REGISTRY_DIR");
-    const std::string importFile = wine["WINEPREFIX"] + "/drovik-tests-settings.reg";
-    std::ofstream(importFile, std::ios::binary | std::ios::trunc)
-        << RegistryImport(registry != environment.end() ? registry->second : "");
-    RunPreparation("regedit could not import " + importFile,
-                   {wine["WINELOADER"], "regedit", "/S", WindowsPath(importFile)}, variables, wine["WINEPREFIX"], {0});
+std::string Variable(const std::map<std::string, std::string>& variables, const std::string& name) {
+    const auto found = variables.find(name);
+    if (found == variables.end()) ADD_FAILURE() << name << " is not set for Wine";
+    return found != variables.end() ? found->second : "";
+}
+
+// A file in /tmp for a Wine step's output, removed with the object.
+class StepLog {
+public:
+    StepLog() {
+        const int descriptor = ::mkstemp(path_);
+        if (descriptor >= 0) ::close(descriptor);
+    }
+    ~StepLog() { ::unlink(path_); }
+    StepLog(const StepLog&) = delete;
+    StepLog& operator=(const StepLog&) = delete;
+    std::string Path() const { return path_; }
+    std::string Text() const { return ReadBytes(path_); }
+
+private:
+    char path_[32] = "/tmp/drovik-wine-step.XXXXXX";
+};
+
+// Runs a Wine program that readies the prefix for a case and returns what it wrote;
+// one that does not end with exit code 0 fails the case with that and what the
+// prefix's server wrote meanwhile.
+std::optional<std::string> RunWineStep(const std::string& what, const std::vector<std::string>& command,
+                                       const std::map<std::string, std::string>& variables) {
+    const std::string prefix = Variable(variables, "WINEPREFIX");
+    const std::uintmax_t serverLogSize = FileSize(ServerLog(prefix));
+    StepLog log;
+    const ProcessResult result = RunWithoutPipes(command, variables, prefix, log.Path(), kStepSeconds);
+    if (!result.timedOut && !result.signaled && result.exitCode == 0) return log.Text();
+    ADD_FAILURE() << what << ": " << Outcome(result) << "; Wine wrote:\n"
+                  << log.Text() << ServerWrote(prefix, serverLogSize);
+    return std::nullopt;
+}
+
+void RunServerScript(const std::string& action, const std::map<std::string, std::string>& variables) {
+    const std::string prefix = Variable(variables, "WINEPREFIX");
+    const ProcessResult result =
+        RunProcess(WINE_SERVER_SCRIPT, {action, prefix}, variables, "/", kServerScriptSeconds);
+    if (result.timedOut || result.signaled || result.exitCode != 0) {
+        ADD_FAILURE() << WINE_SERVER_SCRIPT " " << action << " " << prefix << ": " << Outcome(result)
+                      << "; it wrote:\n"
+                      << result.out << result.err;
+    }
+}
+
+// Where the last value of every import is written and read back, under HKEY_CURRENT_USER.
+constexpr char kImportMarkerKey[] = "Software\\Drovik Tests";
+
+// Each failing case shows what the Wine servers wrote while it ran.
+class ServerLogsOfFailingCases : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        logSizes_.clear();
+        const std::map<std::string, std::string> wine = WineSettings();
+        for (const char* prefix : {"WINEPREFIX", "DROVIK_DIALOGS_WINEPREFIX"}) {
+            const auto found = wine.find(prefix);
+            if (found != wine.end()) logSizes_[found->second] = FileSize(ServerLog(found->second));
+        }
+    }
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        if (!test.result()->Failed()) return;
+        for (const auto& [prefix, size] : logSizes_) std::cout << ServerWrote(prefix, size);
+    }
+
+private:
+    std::map<std::string, std::uintmax_t> logSizes_;
+};
+
+const bool kServerLogsShown = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ServerLogsOfFailingCases);
+    return true;
+}();
+
+// The 64-bit loader cannot run a 32-bit program as its main program and would hand it to
+// start.exe, so a launcher of the tests' own starts it, as itself otherwise.
+std::vector<std::string> ProgramStart(const std::string& program) {
+    constexpr std::uint16_t kIntel386 = 0x14c;
+    if (PeFile(program).Machine() != kIntel386) return {program};
+    return {WindowsProgramPath("x64", "start_32bit"), WindowsPath(program)};
 }
 
 }  // namespace
+
+void StartWineServer(const std::map<std::string, std::string>& variables) { RunServerScript("start", variables); }
+
+void StopWineServer(const std::map<std::string, std::string>& variables) { RunServerScript("stop", variables); }
+
+void ImportIntoRegistry(const std::string& import, const std::string& importFile,
+                        const std::map<std::string, std::string>& variables) {
+    static int imports = 0;
+    const std::string marker = "import " + std::to_string(::getpid()) + "." + std::to_string(++imports);
+    std::ofstream(importFile, std::ios::binary | std::ios::trunc)
+        << import << "\n[HKEY_CURRENT_USER\\" << kImportMarkerKey << "]\n\"Import\"=\"" << marker << "\"\n";
+    const std::string loader = Variable(variables, "WINELOADER");
+    const std::string reg = WineProgramInPrefix(Variable(variables, "WINEPREFIX"), "system32/reg.exe");
+    const std::vector<std::string> importing = {loader, reg, "import", WindowsPath(importFile)};
+    if (!RunWineStep("reg import " + importFile, importing, variables)) return;
+    const std::optional<std::string> readBack =
+        RunWineStep("reg query of the import's last value",
+                    {loader, reg, "query", std::string("HKCU\\") + kImportMarkerKey, "/v", "Import"},
+                    variables);
+    if (readBack && readBack->find("REG_SZ    " + marker + "\r\n") == std::string::npos) {
+        ADD_FAILURE() << "the import of " << importFile << " did not take: its last value, \"" << marker
+                      << "\", reads back as:\n"
+                      << *readBack;
+    }
+}
 
 ProcessResult RunUnderWine(const std::string& program, const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& environment,
@@ -283,8 +383,10 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
     const char* home = std::getenv("HOME");
     variables["HOME"] = home != nullptr ? home : "/root";
     variables["WINEDEBUG"] = "-all,err+all";
-    StartPersistentServer(wine, variables);
-    ImportSettings(wine, environment, variables);
+    StartWineServer(variables);
+    const auto registry = environment.find("REGISTRY_DIR");
+    ImportIntoRegistry(RegistryImport(registry != environment.end() ? registry->second : ""),
+                       wine["WINEPREFIX"] + "/drovik-tests-settings.reg", variables);
 
     for (const auto& [name, value] : environment) variables[name] = value;
     // A bare library name is searched on PATH on Windows, where LD_LIBRARY_PATH
@@ -294,7 +396,7 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
     variables.erase("LD_LIBRARY_PATH");
     variables["WINEDEBUG"] = "-all,err+all,+relay";
 
-    std::vector<std::string> command{program};
+    std::vector<std::string> command = ProgramStart(program);
     command.insert(command.end(), arguments.begin(), arguments.end());
     ProcessResult result = RunProcess(wine["WINELOADER"], command, variables, workingDirectory, timeoutSeconds);
     if (EndedAbnormally(result.err)) {

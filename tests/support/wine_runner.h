@@ -42,12 +42,35 @@ std::string MessageBoxesFromRelay(const std::string& relayTrace);
 // A name or text in quotes as a registry file writes it: " and \ escaped.
 std::string QuotedRegName(const std::string& name);
 
-// Runs `command` (a Wine program and its arguments) with standard output discarded and
-// standard error in `errorLog`. Wine's server and the services that the first program
-// of a session starts outlive it and would hold a pipe of ours open for seconds.
+// Runs `command` (a Wine program and its arguments) with its standard output and
+// standard error in `log`. Wine's services, which the first program of a server's
+// session starts, outlive it and would hold a pipe of ours open.
 ProcessResult RunWithoutPipes(const std::vector<std::string>& command,
                               const std::map<std::string, std::string>& environment,
-                              const std::string& workingDirectory, const std::string& errorLog, int timeoutSeconds);
+                              const std::string& workingDirectory, const std::string& log, int timeoutSeconds);
+
+// Wine's own program `file` below the prefix's drive_c/windows (e.g. "system32/reg.exe"),
+// to be run by that path: a bare name such as "reg" would be started through start.exe,
+// a second process whose faults would become the case's.
+std::string WineProgramInPrefix(const std::string& prefix, const std::string& file);
+
+// The server of the prefix WINEPREFIX in `variables` (Wine's settings, and whatever its
+// processes should see, e.g. DISPLAY), through scripts/wine-server.sh, the only way the
+// tests start one: its standard error goes to <prefix>.server.log. Start leaves a
+// running server alone; stop ends it and waits until no process of the prefix runs.
+// A failure fails the case with what the script and Wine wrote.
+void StartWineServer(const std::map<std::string, std::string>& variables);
+void StopWineServer(const std::map<std::string, std::string>& variables);
+
+// Imports the REGEDIT4 text `import` into the prefix of `variables` with reg.exe (whose
+// exit code says whether it read the file, unlike regedit's), through the file
+// `importFile`, and reads back a value written last, so that an import that did not
+// take fails the case with what Wine wrote. The server must run.
+void ImportIntoRegistry(const std::string& import, const std::string& importFile,
+                        const std::map<std::string, std::string>& variables);
+
+// A case that fails also shows what the Wine servers of both prefixes wrote to their
+// logs while it ran (a listener the test support registers in every test program).
 
 // Starts the Windows program `program` under Wine as a cash register's CreateProcessA
 // call does, with exactly `commandLine` (its own name included), through start_exact
