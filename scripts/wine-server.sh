@@ -23,7 +23,7 @@ prefix=${2%/}
 server_log=$prefix.server.log
 export WINEPREFIX=$prefix
 export WINEDEBUG=${WINEDEBUG:--all,err+all}
-wine_dir=$(dirname "$(readlink -f "$WINESERVER")")
+wine_dir=$(dirname "$(readlink -f "$WINELOADER")")
 
 # The server's lines written since `from` (a size of its log), indented.
 log() {
@@ -77,7 +77,7 @@ start() {
 }
 
 # The processes of the prefix that have not ended (a zombie waits only to be reaped):
-# Wine's own programs whose environment names the prefix.
+# Wine's loader and server (wine*, beside the loader) whose environment names the prefix.
 prefix_processes() {
   local environment process stat
   for environment in $(grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
@@ -85,7 +85,7 @@ prefix_processes() {
     read -r stat 2>/dev/null <"$process/stat" || continue
     stat=${stat##*) }
     case ${stat%% *} in Z | X) continue ;; esac
-    if [[ $(readlink "$process/exe" 2>/dev/null) == "$wine_dir"/* ]]; then echo "${process#/proc/}"; fi
+    if [[ $(readlink "$process/exe" 2>/dev/null) == "$wine_dir"/wine* ]]; then echo "${process#/proc/}"; fi
   done
 }
 
@@ -103,7 +103,7 @@ stop() {
   # A prefix that never had a server has no such file; asking there would make one.
   if [ -f "$prefix/wineserver" ]; then
     "$WINESERVER" -k 2>/dev/null || true  # exit code 1: none was running
-    "$WINESERVER" -w
+    "$WINESERVER" -w || true  # waits for the server to end
   fi
   none_left_within 30 && return 0
   local left pid

@@ -294,12 +294,13 @@ std::optional<std::string> RunWineStep(const std::string& what, const std::vecto
     StepLog log;
     const ProcessResult result = RunWithoutPipes(command, variables, prefix, log.Path(), kStepSeconds);
     if (!result.timedOut && !result.signaled && result.exitCode == 0) return log.Text();
+    const std::string wrote = log.Text();
     ADD_FAILURE() << what << ": " << Outcome(result) << "; Wine wrote:\n"
-                  << log.Text() << ServerWrote(prefix, serverLogSize);
+                  << (wrote.empty() ? "(nothing)\n" : wrote) << ServerWrote(prefix, serverLogSize);
     return std::nullopt;
 }
 
-void RunServerScript(const std::string& action, const std::map<std::string, std::string>& variables) {
+bool RunServerScript(const std::string& action, const std::map<std::string, std::string>& variables) {
     const std::string prefix = Variable(variables, "WINEPREFIX");
     const ProcessResult result =
         RunProcess(WINE_SERVER_SCRIPT, {action, prefix}, variables, "/", kServerScriptSeconds);
@@ -307,7 +308,9 @@ void RunServerScript(const std::string& action, const std::map<std::string, std:
         ADD_FAILURE() << WINE_SERVER_SCRIPT " " << action << " " << prefix << ": " << Outcome(result)
                       << "; it wrote:\n"
                       << result.out << result.err;
+        return false;
     }
+    return true;
 }
 
 // Where the last value of every import is written and read back, under HKEY_CURRENT_USER.
@@ -348,11 +351,13 @@ std::vector<std::string> ProgramStart(const std::string& program) {
 
 }  // namespace
 
-void StartWineServer(const std::map<std::string, std::string>& variables) { RunServerScript("start", variables); }
+bool StartWineServer(const std::map<std::string, std::string>& variables) {
+    return RunServerScript("start", variables);
+}
 
 void StopWineServer(const std::map<std::string, std::string>& variables) { RunServerScript("stop", variables); }
 
-void ImportIntoRegistry(const std::string& import, const std::string& importFile,
+bool ImportIntoRegistry(const std::string& import, const std::string& importFile,
                         const std::map<std::string, std::string>& variables) {
     static int imports = 0;
     const std::string marker = "import " + std::to_string(::getpid()) + "." + std::to_string(++imports);
@@ -361,16 +366,19 @@ void ImportIntoRegistry(const std::string& import, const std::string& importFile
     const std::string loader = Variable(variables, "WINELOADER");
     const std::string reg = WineProgramInPrefix(Variable(variables, "WINEPREFIX"), "system32/reg.exe");
     const std::vector<std::string> importing = {loader, reg, "import", WindowsPath(importFile)};
-    if (!RunWineStep("reg import " + importFile, importing, variables)) return;
+    if (!RunWineStep("reg import " + importFile, importing, variables)) return false;
     const std::optional<std::string> readBack =
         RunWineStep("reg query of the import's last value",
                     {loader, reg, "query", std::string("HKCU\\") + kImportMarkerKey, "/v", "Import"},
                     variables);
-    if (readBack && readBack->find("REG_SZ    " + marker + "\r\n") == std::string::npos) {
+    if (!readBack) return false;
+    if (readBack->find("REG_SZ    " + marker + "\r\n") == std::string::npos) {
         ADD_FAILURE() << "the import of " << importFile << " did not take: its last value, \"" << marker
                       << "\", reads back as:\n"
                       << *readBack;
+        return false;
     }
+    return true;
 }
 
 ProcessResult RunUnderWine(const std::string& program, const std::vector<std::string>& arguments,
@@ -383,10 +391,13 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
     const char* home = std::getenv("HOME");
     variables["HOME"] = home != nullptr ? home : "/root";
     variables["WINEDEBUG"] = "-all,err+all";
-    StartWineServer(variables);
+    // A program run without its case's settings would only add failures that mislead.
     const auto registry = environment.find("REGISTRY_DIR");
-    ImportIntoRegistry(RegistryImport(registry != environment.end() ? registry->second : ""),
-                       wine["WINEPREFIX"] + "/drovik-tests-settings.reg", variables);
+    if (!StartWineServer(variables) ||
+        !ImportIntoRegistry(RegistryImport(registry != environment.end() ? registry->second : ""),
+                            wine["WINEPREFIX"] + "/drovik-tests-settings.reg", variables)) {
+        return ProcessResult{};
+    }
 
     for (const auto& [name, value] : environment) variables[name] = value;
     // A bare library name is searched on PATH on Windows, where LD_LIBRARY_PATH

@@ -10,10 +10,11 @@
 
 namespace test_support {
 
-// The 32-bit Windows program under Wine: the workspace's registry (REGISTRY_DIR in
-// `environment`) is copied into the prefix's 32-bit view first; what reaches standard
-// error is the message boxes, one "caption: text" line each, as the POSIX layer
-// writes them; an abort or an unhandled exception counts as ended by a signal.
+// The Windows program under Wine: the workspace's registry (REGISTRY_DIR in
+// `environment`) is copied into the prefix's 32-bit view first (if that fails, the case
+// fails and the program does not run); what reaches standard error is the message
+// boxes, one "caption: text" line each, as the POSIX layer writes them; an abort or an
+// unhandled exception counts as ended by a signal.
 ProcessResult RunUnderWine(const std::string& program, const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& environment,
                            const std::string& workingDirectory, int timeoutSeconds);
@@ -58,15 +59,15 @@ std::string WineProgramInPrefix(const std::string& prefix, const std::string& fi
 // processes should see, e.g. DISPLAY), through scripts/wine-server.sh, the only way the
 // tests start one: its standard error goes to <prefix>.server.log. Start leaves a
 // running server alone; stop ends it and waits until no process of the prefix runs.
-// A failure fails the case with what the script and Wine wrote.
-void StartWineServer(const std::map<std::string, std::string>& variables);
+// A failure fails the case with what the script and Wine wrote; start returns false then.
+bool StartWineServer(const std::map<std::string, std::string>& variables);
 void StopWineServer(const std::map<std::string, std::string>& variables);
 
 // Imports the REGEDIT4 text `import` into the prefix of `variables` with reg.exe (whose
 // exit code says whether it read the file, unlike regedit's), through the file
 // `importFile`, and reads back a value written last, so that an import that did not
-// take fails the case with what Wine wrote. The server must run.
-void ImportIntoRegistry(const std::string& import, const std::string& importFile,
+// take fails the case with what Wine wrote (and returns false). The server must run.
+bool ImportIntoRegistry(const std::string& import, const std::string& importFile,
                         const std::map<std::string, std::string>& variables);
 
 // A case that fails also shows what the Wine servers of both prefixes wrote to their
