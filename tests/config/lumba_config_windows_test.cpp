@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -94,6 +95,7 @@ public:
     }
 
     void TearDown() override {
+        if (HasFailure()) std::cout << "Wine's own output of LumbaConfig:\n" << WinesOwnOutput(ReadRelayLog());
         StopWine();
         display.Stop();
         if (program.valid()) program.wait();
@@ -122,7 +124,7 @@ public:
     void StartProgram() {
         StartWineServer(environment);
         std::map<std::string, std::string> traced = environment;
-        traced["WINEDEBUG"] = "-all,+relay,+loaddll";
+        traced["WINEDEBUG"] = "-all,err+all,+relay,+loaddll";
         std::vector<std::string> command = {loader, LumbaConfigExe()};
         const std::string work = workspace.Path("work");
         const std::string log = RelayLog();
@@ -214,6 +216,7 @@ public:
 
 private:
     std::string RelayLog() const { return workspace.Path("relay.log"); }
+    std::string ReadRelayLog() const { return workspace.Exists("relay.log") ? workspace.ReadFile("relay.log") : ""; }
 
     // Ends the prefix's server and every Wine process on it; the server writes the
     // registry files as it goes.

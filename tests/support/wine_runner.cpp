@@ -223,23 +223,6 @@ std::string Outcome(const ProcessResult& result) {
     return "exit code " + std::to_string(result.exitCode);
 }
 
-// Wine's own lines in a program's standard error: all but the relay trace's, which
-// follow a thread number ("0058:Call ...", "0058:Ret  ...", "0058:trace:relay:...",
-// "0058:Starting thread proc ...").
-std::string WinesOwnOutput(const std::string& trace) {
-    std::string own;
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t after = line.find(':') + 1;
-        bool relay = false;
-        for (const std::string start : {"Call ", "Ret  ", "trace:", "Starting "}) {
-            relay = relay || (after != 0 && line.compare(after, start.size(), start) == 0);
-        }
-        if (!relay) own += line + "\n";
-    }
-    return own;
-}
-
 constexpr int kStepSeconds = 60;
 // The start waits up to 300 s for a new prefix to be made, the stop 40 s for its processes.
 constexpr int kServerScriptSeconds = 330;
@@ -379,6 +362,20 @@ bool ImportIntoRegistry(const std::string& import, const std::string& importFile
         return false;
     }
     return true;
+}
+
+std::string WinesOwnOutput(const std::string& trace) {
+    std::string own;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t after = line.find(':') + 1;
+        bool relay = false;
+        for (const std::string start : {"Call ", "Ret  ", "trace:", "Starting "}) {
+            relay = relay || (after != 0 && line.compare(after, start.size(), start) == 0);
+        }
+        if (!relay) own += line + "\n";
+    }
+    return own;
 }
 
 ProcessResult RunUnderWine(const std::string& program, const std::vector<std::string>& arguments,

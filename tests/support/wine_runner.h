@@ -40,6 +40,11 @@ std::vector<MessageBoxCall> MessageBoxCalls(const std::string& relayTrace);
 // The same as "caption: text" lines.
 std::string MessageBoxesFromRelay(const std::string& relayTrace);
 
+// Wine's own lines in a program's standard error: all but the relay and loader traces,
+// which follow a thread number ("0058:Call ...", "0058:Ret  ...", "0058:trace:relay:...",
+// "0058:Starting thread proc ...").
+std::string WinesOwnOutput(const std::string& trace);
+
 // A name or text in quotes as a registry file writes it: " and \ escaped.
 std::string QuotedRegName(const std::string& name);
 
