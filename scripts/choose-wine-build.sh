@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 . build-wine/env.sh
 # The probes' server would linger; nothing of them runs on after the choice.
 trap scripts/stop-wine.sh EXIT
-server_log_size=$(stat -c %s "$WINEPREFIX.server.log" 2>/dev/null || echo 0)
+server_log_size=$(scripts/wine-server.sh log-size "$WINEPREFIX")
 scripts/wine-server.sh start "$WINEPREFIX"
 
 # Each probe's output, Wine's errors included, stays in build-wine/wine-probe-<build>.log

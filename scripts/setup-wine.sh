@@ -46,7 +46,7 @@ make_prefix() {
   local prefix=$1 out from status=0
   grep -qxF "$relay_setting" "$prefix/user.reg" 2>/dev/null && return 0
   rm -rf "$prefix"
-  from=$(stat -c %s "$prefix.server.log" 2>/dev/null || echo 0)
+  from=$(scripts/wine-server.sh log-size "$prefix")
   scripts/wine-server.sh start "$prefix"
   out=$(mktemp)
   # reg.exe by its path: a bare name would run through start.exe.

@@ -9,14 +9,15 @@
 #                                 prefix first, which takes a while)
 #   wine-server.sh stop PREFIX    ends the server and waits until no process of the
 #                                 prefix runs any more
-#   wine-server.sh log PREFIX FROM  shows what the server wrote to its log from byte FROM
-#                                 on (a size the log had), for a step that failed
+#   wine-server.sh log-size PREFIX  prints the size of the server's log, for a later
+#   wine-server.sh log PREFIX FROM  showing what the server wrote from byte FROM on, for a
+#                                 step that failed
 #
 # Needs WINELOADER and WINESERVER (build-wine/env.sh); exits 1, saying why, on failure.
 set -euo pipefail
 case "$#:${1:-}" in
-  2:start | 2:stop | 3:log) ;;
-  *) echo "usage: $0 start|stop PREFIX, or log PREFIX FROM" >&2; exit 2 ;;
+  2:start | 2:stop | 2:log-size | 3:log) ;;
+  *) echo "usage: $0 start|stop|log-size PREFIX, or log PREFIX FROM" >&2; exit 2 ;;
 esac
 action=$1
 prefix=${2%/}
@@ -118,4 +119,4 @@ stop() {
   return 1
 }
 
-"$action" "${@:3}"
+"${action/-/_}" "${@:3}"
