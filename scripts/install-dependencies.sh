@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build and the tests need and the
-# machine lacks. Uses sudo only when not already root.
+# Installs, from Debian 12 (bookworm)'s packages, whatever the build and the tests need
+# and the machine lacks. Uses sudo only when not already root.
 set -euo pipefail
 
 packages=(
@@ -10,7 +10,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 dpkg-dev
   wine64 locales
   valgrind
-  libfltk1.3-dev fonts-dejavu-core
+  libfltk1.3-dev libxft-dev libfreetype-dev fonts-dejavu-core
   xvfb xdotool libgtk2.0-0
   clang libclang-rt-14-dev libbenchmark-dev
   g++-i686-linux-gnu qemu-user
@@ -27,6 +27,22 @@ for package in "${packages[@]}"; do
 done
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
+# The names above, clang's runtime among them, and the source line written below are
+# bookworm's. Elsewhere nothing is installed: a system that has everything goes on,
+# any other stops here rather than inside apt or CMake.
+release=$( (. /etc/os-release 2>/dev/null && echo "${ID:-}:${VERSION_CODENAME:-}") || true)
+if [ "$release" != debian:bookworm ]; then
+  system=$( (. /etc/os-release 2>/dev/null && echo "${PRETTY_NAME:-}") || true)
+  echo "scripts/install-dependencies.sh installs Debian 12 (bookworm)'s packages; this system is ${system:-not one that /etc/os-release names}." >&2
+  if [ ${#missing[@]} -gt 0 ] || [ "${sources_added:-}" = yes ]; then
+    [ ${#missing[@]} -eq 0 ] || echo "Not installed here: ${missing[*]}" >&2
+    [ "${sources_added:-}" != yes ] || echo "No deb-src source line either (the Windows build runs 'apt-get source libjsonparser')." >&2
+    echo "Install their counterparts of this system by hand, then run this again; nothing was changed." >&2
+    exit 1
+  fi
+  echo "Everything it installs is here already: going on." >&2
+fi
 
 if [ "${sources_added:-}" = yes ]; then
   "${as_root[@]}" tee /etc/apt/sources.list.d/debian-sources.sources >/dev/null <<'SOURCES'
