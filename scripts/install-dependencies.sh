@@ -25,6 +25,7 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
+has_russian_locale() { locale -a 2>/dev/null | grep -qix 'ru_RU.utf-\?8'; }
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
@@ -42,6 +43,12 @@ if [ "$release" != debian:bookworm ]; then
     exit 1
   fi
   echo "Everything it installs is here already: going on." >&2
+fi
+
+if { [ ${#missing[@]} -gt 0 ] || [ "${sources_added:-}" = yes ] || ! has_russian_locale; } &&
+  [ ${#as_root[@]} -gt 0 ] && ! command -v sudo >/dev/null; then
+  echo "scripts/install-dependencies.sh has packages, a source line or a locale to install, which needs root: run it as root, or install sudo" >&2
+  exit 1
 fi
 
 if [ "${sources_added:-}" = yes ]; then
@@ -62,7 +69,7 @@ fi
 
 # The Wine cases run as on the cash registers' Russian Windows (code pages 1251 and
 # 866), which Wine takes from this locale.
-if ! locale -a | grep -qix 'ru_RU.utf-\?8'; then
+if ! has_russian_locale; then
   "${as_root[@]}" sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -qx 'ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
   "${as_root[@]}" locale-gen >/dev/null
