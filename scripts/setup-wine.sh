@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares build-wine/ for running the Windows programs under Wine on this machine:
-# Wine's 32-bit Windows-side DLLs, taken from Debian's libwine:i386 without installing
-# it (wine64 runs 32-bit programs in its own WoW64 mode with them), and a fresh
+# Wine's 32-bit Windows-side DLLs, taken from Debian's libwine:i386 of the installed
+# Wine's version without installing it (wine64 runs 32-bit programs in its own WoW64
+# mode with them; build-wine/libwine-i386/version names the version), and a fresh
 # prefix whose debug settings trace MessageBoxA, the programs' only window.
 # Writes build-wine/env.sh, which the test scripts source.
 set -euo pipefail
@@ -12,25 +13,33 @@ mkdir -p "$dir"
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
-if [ ! -d "$dir/libwine-i386/usr/lib/i386-linux-gnu/wine/i386-windows" ]; then
+# The 32-bit DLLs must be of the installed Wine's own version: the version fetched is
+# recorded beside them, and an upgraded Wine has them fetched anew.
+libwine_i386=$dir/libwine-i386
+installed=$(dpkg-query -W -f='${Version}' "libwine:$(dpkg --print-architecture)") || {
+  echo "libwine is not installed (scripts/install-dependencies.sh installs wine64)" >&2
+  exit 1
+}
+fetched=$(cat "$libwine_i386/version" 2>/dev/null || true)
+if [ "$fetched" != "$installed" ] || [ ! -d "$libwine_i386/usr/lib/i386-linux-gnu/wine/i386-windows" ]; then
+  [ -z "$fetched" ] || echo "Wine's 32-bit DLLs in $libwine_i386 are of libwine $fetched, the installed Wine is $installed: fetching them again"
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     "${as_root[@]}" dpkg --add-architecture i386
     "${as_root[@]}" apt-get update -qq
   fi
-  # One line per installed architecture of libwine; they share one version.
-  version=$(dpkg-query -W -f='${Version}\n' libwine | head -n 1)
   download=$(mktemp -d)
-  (cd "$download" && apt-get download -qq "libwine:i386=$version" 2>/dev/null ||
-     { "${as_root[@]}" apt-get update -qq && apt-get download -qq "libwine:i386=$version"; })
-  rm -rf "$dir/libwine-i386"
-  dpkg-deb -x "$download"/libwine_*_i386.deb "$dir/libwine-i386"
+  (cd "$download" && apt-get download -qq "libwine:i386=$installed" 2>/dev/null ||
+     { "${as_root[@]}" apt-get update -qq && apt-get download -qq "libwine:i386=$installed"; })
+  rm -rf "$libwine_i386"
+  dpkg-deb -x "$download"/libwine_*_i386.deb "$libwine_i386"
   rm -rf "$download"
+  echo "$installed" > "$libwine_i386/version"
 fi
 
 cat > "$dir/env.sh" <<ENV
 export WINELOADER=/usr/lib/wine/wine64
 export WINESERVER=/usr/lib/wine/wineserver
-export WINEDLLPATH=$dir/libwine-i386/usr/lib/i386-linux-gnu/wine
+export WINEDLLPATH=$libwine_i386/usr/lib/i386-linux-gnu/wine
 export WINEPREFIX=$dir/prefix
 export DROVIK_DIALOGS_WINEPREFIX=$dir/prefix-dialogs
 export WINEARCH=win64
