@@ -23,7 +23,7 @@ scripts/wine-server.sh start "$WINEPREFIX"
 runs() {
   local build=$1
   shift
-  WINEDEBUG=-all,err+all timeout 120 "$WINELOADER" "$@" </dev/null >"build-wine/wine-probe-$build.log" 2>&1 || true
+  WINEDEBUG=-all,err+all timeout 120 setarch -R "$WINELOADER" "$@" </dev/null >"build-wine/wine-probe-$build.log" 2>&1 || true
   grep -q '^Windows code runs' "build-wine/wine-probe-$build.log"
 }
 windows_path() { local path="Z:$PWD/$1"; echo "${path//\//\\}"; }

@@ -58,8 +58,9 @@ make_prefix() {
   from=$(scripts/wine-server.sh log-size "$prefix")
   scripts/wine-server.sh start "$prefix"
   out=$(mktemp)
-  # reg.exe by its path: a bare name would run through start.exe.
-  WINEPREFIX=$prefix WINEDEBUG=-all,err+all "$WINELOADER" "$prefix/drive_c/windows/system32/reg.exe" \
+  # reg.exe by its path: a bare name would run through start.exe. setarch -R: see
+  # docs/robustness.md, "Wine in the tests".
+  WINEPREFIX=$prefix WINEDEBUG=-all,err+all setarch -R "$WINELOADER" "$prefix/drive_c/windows/system32/reg.exe" \
     add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d 'user32.MessageBoxA' /f >"$out" 2>&1 || status=$?
   # Its server writes the registry files as it ends.
   scripts/wine-server.sh stop "$prefix"

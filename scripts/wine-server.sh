@@ -38,9 +38,10 @@ log_size() { if [ -f "$server_log" ]; then stat -c %s "$server_log"; else echo 0
 
 # A registry read proves that the server answers the requests every step needs. reg.exe
 # runs by its path: a bare name would be started through start.exe, a second process
-# whose faults would pass for the server's.
+# whose faults would pass for the server's. setarch -R: see docs/robustness.md, "Wine
+# in the tests".
 answers() {
-  timeout 300 "$WINELOADER" "$prefix/drive_c/windows/system32/reg.exe" query \
+  timeout 300 setarch -R "$WINELOADER" "$prefix/drive_c/windows/system32/reg.exe" query \
     'HKLM\Software\Microsoft\Windows NT\CurrentVersion' /v CurrentVersion </dev/null
 }
 
