@@ -35,6 +35,7 @@ constexpr char kDialogCaption[] = "Lumba II Configuration Tool";
 // Where a 32-bit program's HKLM\Software lies in a 64-bit prefix.
 constexpr char kSettingsKeyInPrefix[] = "HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Valto\\Drovik Auth Library";
 constexpr char kSettingsSectionInPrefix[] = "[Software\\\\Wow6432Node\\\\Valto\\\\Drovik Auth Library]";
+constexpr unsigned kErrorFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
 
 std::string LumbaConfigExe() { return DROVIK_WINDOWS_X64_BUILD_DIR "/bin/LumbaConfig.exe"; }
 // `file` in the simulator's folder: drovik.dll or one of its variants.
@@ -110,6 +111,11 @@ public:
         for (const auto& [name, text] : values) changes.SetText(kSettingsKeyInPrefix, name, text);
         changes.SetText("HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver", "Decorated", "N");
         return StartWineServer(environment) && ImportIntoRegistry(changes, workspace.Path("settings.reg"), environment);
+    }
+
+    // The system's own text for `code` in the prefix, as the program reads it there.
+    std::optional<std::string> SystemText(unsigned code) {
+        return StartWineServer(environment) ? SystemMessage(code, environment) : std::nullopt;
     }
 
     // The settings key as the program left it, read once Wine has written its registry.
@@ -245,13 +251,14 @@ std::map<std::string, std::string> StoredForm(const std::map<std::string, std::s
 
 TEST_F(LumbaConfigUnderWine, OnAnEmptyRegistryTheLoadBoxComesFirstThenTheDialog) {
     ASSERT_TRUE(SetSettings());
+    const std::optional<std::string> fileNotFound = SystemText(kErrorFileNotFound);
+    ASSERT_TRUE(fileNotFound);
     ASSERT_TRUE(StartProgram());
 
     auto [box, call] = WaitForBox("Load from registry");
     ASSERT_TRUE(call);
-    // Wine's text for ERROR_FILE_NOT_FOUND; Windows says "The system cannot find the file
-    // specified." The text stands after the prefix as the system wrote it, CR LF included.
-    EXPECT_EQ("Cannot read saved settings: File not found.\r\n", call->text);
+    // The text stands after the prefix as the system wrote it, CR LF included.
+    EXPECT_EQ("Cannot read saved settings: " + *fileNotFound, call->text);
     EXPECT_EQ("00000040", call->type);  // MB_OK | MB_ICONINFORMATION
     EXPECT_FALSE(Shows(kDialogCaption)) << "the dialog showed before the box closed";
 

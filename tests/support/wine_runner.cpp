@@ -477,6 +477,11 @@ bool ImportIntoRegistry(const RegistryChanges& changes, const std::string& impor
     return false;
 }
 
+std::optional<std::string> SystemMessage(unsigned code, const std::map<std::string, std::string>& variables) {
+    return ProgramOutput("system_message", "the system's text for error " + std::to_string(code),
+                         {std::to_string(code)}, variables);
+}
+
 std::string WinesOwnOutput(const std::string& trace) {
     std::string own;
     std::istringstream lines(trace);

@@ -93,6 +93,11 @@ void StopWineServer(const std::map<std::string, std::string>& variables);
 bool ImportIntoRegistry(const RegistryChanges& changes, const std::string& importFile,
                         const std::map<std::string, std::string>& variables);
 
+// The system's text for the error `code` in the prefix of `variables`, as FormatMessageA
+// gives it for the user's default language (tests/windows/system_message); a failure
+// fails the case and gives nothing. The server must run.
+std::optional<std::string> SystemMessage(unsigned code, const std::map<std::string, std::string>& variables);
+
 // A case that fails also shows what the Wine servers of both prefixes wrote to their
 // logs while it ran (a listener the test support registers in every test program).
 
