@@ -3,8 +3,10 @@
 // program holds open when the spool replaces it.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -60,10 +62,13 @@ TEST_F(FenwaRun, SpoolReplacesAChequeFileHeldOpenByAnotherProgram) {
         run = test_support::RunWithCommandLine(program, commandLine, Environment(kSale), workspace.Path("work"),
                                                chequeFile);
     } else {
-        // The same holder on POSIX, where an open file never keeps its name taken.
-        std::ifstream holder(chequeFile);
+        // The same holder on POSIX, where an open file never keeps its name taken: it
+        // goes on reading the file the library wrote, which the spool's copy replaced
+        // rather than overwrote.
+        std::ifstream holder(chequeFile, std::ios::binary);
         ASSERT_TRUE(holder.is_open());
         run = Run({"authorize"}, kSale);
+        EXPECT_TRUE(BytesEqual(SimulatorCheque("221"), std::string(std::istreambuf_iterator<char>(holder), {})));
     }
 
     EXPECT_EQ(0, run.exitCode);
@@ -76,17 +81,23 @@ TEST_F(FenwaRun, SpoolReplacesAChequeFileHeldOpenByAnotherProgram) {
 }
 
 // Windows deletes no read-only file: the cheque file stays under its own name, with
-// nothing beside it. (What it holds then depends on whether Wine lets this user write
-// to it: root may.)
+// nothing beside it. Wine leaves the write permission to the system, which lets root
+// write the file: then the library rewrites it and the spool goes after that text;
+// another user's library and spool find the file as it was, and it stays so.
 TEST_F(FenwaRun, ReadOnlyChequeFileStaysUnderItsName) {
     if (!test_support::RunsUnderWine()) GTEST_SKIP() << "on POSIX a file's own mode does not stop its removal";
     workspace.WriteFile("exchange/cheque.txt", "earlier receipt");
     ::chmod(chequeFile.c_str(), 0444);
+    const bool writable = ::access(chequeFile.c_str(), W_OK) == 0;
+    const std::string afterTheLibrary = writable ? SimulatorCheque("221") : "earlier receipt";
+    const std::string spool = writable ? SpoolEntry("221") : "earlier receipt\r\n$\r\n\r\n";
 
     ProcessResult run = Run({"authorize"}, kSale);
 
     EXPECT_EQ(0, run.exitCode);
     EXPECT_TRUE(BytesEqual(kApproved, Response()));
+    EXPECT_TRUE(BytesEqual(spool, Work("SPOOL")));
+    EXPECT_TRUE(BytesEqual(writable ? afterTheLibrary + spool : afterTheLibrary, Cheque()));
     EXPECT_EQ((std::set<std::string>{"cheque.txt", "response.txt"}), FilesIn(workspace.Path("exchange")))
         << "nothing left beside them";
 }

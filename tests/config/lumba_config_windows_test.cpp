@@ -35,6 +35,7 @@ constexpr char kDialogCaption[] = "Lumba II Configuration Tool";
 // Where a 32-bit program's HKLM\Software lies in a 64-bit prefix.
 constexpr char kSettingsKeyInPrefix[] = "HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Valto\\Drovik Auth Library";
 constexpr char kSettingsSectionInPrefix[] = "[Software\\\\Wow6432Node\\\\Valto\\\\Drovik Auth Library]";
+constexpr unsigned kErrorFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
 
 std::string LumbaConfigExe() { return DROVIK_WINDOWS_X64_BUILD_DIR "/bin/LumbaConfig.exe"; }
 // `file` in the simulator's folder: drovik.dll or one of its variants.
@@ -102,17 +103,19 @@ public:
     }
 
     // Replaces the settings key with `values` (none: no key at all). Wine draws the
-    // windows' frames itself, as there is no window manager to do it.
-    void SetSettings(const std::map<std::string, std::string>& values = {}) {
-        std::string reg = std::string("REGEDIT4\n\n[-") + kSettingsKeyInPrefix + "]\n\n";
-        if (!values.empty()) {
-            reg += std::string("[") + kSettingsKeyInPrefix + "]\n";
-            for (const auto& [name, text] : values) reg += QuotedRegName(name) + "=" + QuotedRegName(text) + "\n";
-            reg += "\n";
-        }
-        reg += "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n\"Decorated\"=\"N\"\n";
-        StartWineServer(environment);
-        ImportIntoRegistry(reg, workspace.Path("settings.reg"), environment);
+    // windows' frames itself, as there is no window manager to do it. False when the
+    // server or the import failed, which fails the case.
+    [[nodiscard]] bool SetSettings(const std::map<std::string, std::string>& values = {}) {
+        RegistryChanges changes;
+        changes.removed = {kSettingsKeyInPrefix};
+        for (const auto& [name, text] : values) changes.SetText(kSettingsKeyInPrefix, name, text);
+        changes.SetText("HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver", "Decorated", "N");
+        return StartWineServer(environment) && ImportIntoRegistry(changes, workspace.Path("settings.reg"), environment);
+    }
+
+    // The system's own text for `code` in the prefix, as the program reads it there.
+    std::optional<std::string> SystemText(unsigned code) {
+        return StartWineServer(environment) ? SystemMessage(code, environment) : std::nullopt;
     }
 
     // The settings key as the program left it, read once Wine has written its registry.
@@ -121,8 +124,9 @@ public:
         return KeyInRegistryFile(prefix + "/system.reg", kSettingsSectionInPrefix);
     }
 
-    void StartProgram() {
-        StartWineServer(environment);
+    // False when the server did not start, which fails the case.
+    [[nodiscard]] bool StartProgram() {
+        if (!StartWineServer(environment)) return false;
         std::map<std::string, std::string> traced = environment;
         traced["WINEDEBUG"] = "-all,err+all,+relay,+loaddll";
         std::vector<std::string> command = {loader, LumbaConfigExe()};
@@ -131,6 +135,7 @@ public:
         program = std::async(std::launch::async, [command, traced, work, log] {
             return RunWithoutPipes(command, traced, work, log, 120);
         });
+        return true;
     }
 
     ProcessResult WaitForExit() {
@@ -245,14 +250,15 @@ std::map<std::string, std::string> StoredForm(const std::map<std::string, std::s
 // ---- Opening ------------------------------------------------------------------------
 
 TEST_F(LumbaConfigUnderWine, OnAnEmptyRegistryTheLoadBoxComesFirstThenTheDialog) {
-    SetSettings();
-    StartProgram();
+    ASSERT_TRUE(SetSettings());
+    const std::optional<std::string> fileNotFound = SystemText(kErrorFileNotFound);
+    ASSERT_TRUE(fileNotFound);
+    ASSERT_TRUE(StartProgram());
 
     auto [box, call] = WaitForBox("Load from registry");
     ASSERT_TRUE(call);
-    // Wine's text for ERROR_FILE_NOT_FOUND; Windows says "The system cannot find the file
-    // specified." The text stands after the prefix as the system wrote it, CR LF included.
-    EXPECT_EQ("Cannot read saved settings: File not found.\r\n", call->text);
+    // The text stands after the prefix as the system wrote it, CR LF included.
+    EXPECT_EQ("Cannot read saved settings: " + *fileNotFound, call->text);
     EXPECT_EQ("00000040", call->type);  // MB_OK | MB_ICONINFORMATION
     EXPECT_FALSE(Shows(kDialogCaption)) << "the dialog showed before the box closed";
 
@@ -277,8 +283,8 @@ void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
 class SavingUnderWine : public LumbaConfigUnderWine, public ::testing::WithParamInterface<SaveCase> {};
 
 TEST_P(SavingUnderWine, WritesTheFiveValuesAndSaysSo) {
-    SetSettings({{"IniPath", "C:\\Lumba\\ini"}, {"ExchangePath", "C:\\Exchange"}});
-    StartProgram();
+    ASSERT_TRUE(SetSettings({{"IniPath", "C:\\Lumba\\ini"}, {"ExchangePath", "C:\\Exchange"}}));
+    ASSERT_TRUE(StartProgram());
     std::string dialog = WaitForDialog();
     ASSERT_NE("", dialog);
 
@@ -310,8 +316,8 @@ INSTANTIATE_TEST_SUITE_P(By, SavingUnderWine,
 // ---- Leaving ------------------------------------------------------------------------
 
 TEST_F(LumbaConfigUnderWine, EscapeEndsTheProgramAndSavesNothing) {
-    SetSettings(kSeeded);
-    StartProgram();
+    ASSERT_TRUE(SetSettings(kSeeded));
+    ASSERT_TRUE(StartProgram());
     std::string dialog = WaitForDialog();
     ASSERT_NE("", dialog);
 
@@ -327,8 +333,8 @@ TEST_F(LumbaConfigUnderWine, EscapeEndsTheProgramAndSavesNothing) {
 
 TEST_F(LumbaConfigUnderWine, AdminMenuRunsTheLibraryTypedInTheModuleBox) {
     if (!Exists(X64SimulatorLibrary())) GTEST_SKIP() << X64SimulatorLibrary() << " is not built";
-    SetSettings({{"LocationPath", "C:\\nowhere\\drovik.dll"}});
-    StartProgram();
+    ASSERT_TRUE(SetSettings({{"LocationPath", "C:\\nowhere\\drovik.dll"}}));
+    ASSERT_TRUE(StartProgram());
     std::string dialog = WaitForDialog();
     ASSERT_NE("", dialog);
 
@@ -365,8 +371,8 @@ TEST_P(AdminMenuThrowingUnderWine, ShowsTheErrorFreesTheLibraryAndTheDialogGoesO
     const std::string library = X64SimulatorLibrary(run.library);
     if (!Exists(library)) GTEST_SKIP() << library << " is not built";
     workspace.WriteScenario(run.entry + std::string(".throw=1\n"));
-    SetSettings({{"LocationPath", "C:\\nowhere\\drovik.dll"}});
-    StartProgram();
+    ASSERT_TRUE(SetSettings({{"LocationPath", "C:\\nowhere\\drovik.dll"}}));
+    ASSERT_TRUE(StartProgram());
     std::string dialog = WaitForDialog();
     ASSERT_NE("", dialog);
 
@@ -400,8 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ThrowCase>& info) { return std::string(info.param.entry); });
 
 TEST_F(LumbaConfigUnderWine, AdminMenuWithALibraryThatDoesNotLoadShowsTheError) {
-    SetSettings({{"LocationPath", "C:\\nowhere\\drovik.dll"}});
-    StartProgram();
+    ASSERT_TRUE(SetSettings({{"LocationPath", "C:\\nowhere\\drovik.dll"}}));
+    ASSERT_TRUE(StartProgram());
     std::string dialog = WaitForDialog();
     ASSERT_NE("", dialog);
 

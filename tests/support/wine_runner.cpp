@@ -67,26 +67,25 @@ std::string KeyIn32BitView(const fs::path& relative) {
     return key;
 }
 
+// The type noted in decimal beside the value, in hex as a registry file writes it.
 std::string ValueType(const fs::path& key, const std::string& name) {
     const fs::path typeFile = key / ".regtypes" / name;
     if (!fs::exists(typeFile)) return "1";
-    std::string type = ReadBytes(typeFile);
-    while (!type.empty() && (type.back() == '\n' || type.back() == '\r')) type.pop_back();
-    return type;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%lx", std::strtoul(ReadBytes(typeFile).c_str(), nullptr, 10));
+    return hex;
 }
 
-void AppendKey(const fs::path& root, const fs::path& key, std::string& import) {
-    import += "\n[" + KeyIn32BitView(fs::relative(key, root)) + "]\n";
-    std::vector<fs::path> subkeys;
+void AddKey(const fs::path& root, const fs::path& key, RegistryChanges& changes) {
+    std::map<std::string, std::string>& values = changes.keys[KeyIn32BitView(fs::relative(key, root))];
     for (const fs::directory_entry& entry : fs::directory_iterator(key)) {
         const std::string name = entry.path().filename().string();
-        if (entry.is_directory()) {
-            if (strcasecmp(name.c_str(), ".regtypes") != 0) subkeys.push_back(entry.path());
-            continue;
+        if (!entry.is_directory()) {
+            values[name] = "hex(" + ValueType(key, name) + "):" + HexList(ReadBytes(entry.path()));
+        } else if (strcasecmp(name.c_str(), ".regtypes") != 0) {
+            AddKey(root, entry.path(), changes);
         }
-        import += QuotedRegName(name) + "=hex(" + ValueType(key, name) + "):" + HexList(ReadBytes(entry.path())) + "\n";
     }
-    for (const fs::path& subkey : subkeys) AppendKey(root, subkey, import);
 }
 
 // Wine names every kind of exception that ends a process: "wine: Unhandled page fault
@@ -178,15 +177,30 @@ ProcessResult RunWithCommandLine(const std::string& program, const std::string& 
     return result;
 }
 
-std::string RegistryImport(const std::string& registryDirectory) {
-    std::string import = "REGEDIT4\n\n[-HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Valto]\n";
+void RegistryChanges::SetText(const std::string& key, const std::string& name, const std::string& text) {
+    keys[key][name] = "hex(1):" + HexList(text + '\0');
+}
+
+std::string RegistryChanges::File() const {
+    std::string file = "REGEDIT4\n\n";
+    for (const std::string& key : removed) file += "[-" + key + "]\n";
+    for (const auto& [key, values] : keys) {
+        file += "\n[" + key + "]\n";
+        for (const auto& [name, content] : values) file += QuotedRegName(name) + "=" + content + "\n";
+    }
+    return file;
+}
+
+RegistryChanges RegistryImport(const std::string& registryDirectory) {
+    RegistryChanges changes;
+    changes.removed = {"HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Valto"};
     const fs::path root = fs::path(registryDirectory) / "HKEY_LOCAL_MACHINE";
     std::error_code error;
-    if (registryDirectory.empty() || !fs::is_directory(root, error)) return import;
+    if (registryDirectory.empty() || !fs::is_directory(root, error)) return changes;
     for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
-        if (entry.is_directory()) AppendKey(root, entry.path(), import);
+        if (entry.is_directory()) AddKey(root, entry.path(), changes);
     }
-    return import;
+    return changes;
 }
 
 std::vector<MessageBoxCall> MessageBoxCalls(const std::string& relayTrace) {
@@ -295,8 +309,112 @@ bool RunServerScript(const std::string& action, const std::map<std::string, std:
     return true;
 }
 
-// Where the last value of every import is written and read back, under HKEY_CURRENT_USER.
-constexpr char kImportMarkerKey[] = "Software\\Drovik Tests";
+// Runs the tests' Windows program `name` (tests/windows, x86-64 build) with a file for
+// its output, then `arguments`; what it wrote there.
+std::optional<std::string> ProgramOutput(const std::string& name, const std::string& what,
+                                         const std::vector<std::string>& arguments,
+                                         const std::map<std::string, std::string>& variables) {
+    StepLog output;
+    std::vector<std::string> command = {Variable(variables, "WINELOADER"), WindowsProgramPath("x64", name),
+                                        WindowsPath(output.Path())};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    if (!RunWineStep(what, command, variables)) return std::nullopt;
+    return output.Text();
+}
+
+// Registry keys by path, each with its values by name, as "hex(<type>):<bytes>"; the
+// registry's names ignore case, so these are folded to lower case.
+using RegistryKeys = std::map<std::string, std::map<std::string, std::string>>;
+
+std::string Folded(std::string name) {
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
+bool IsWithin(const std::string& key, const std::string& tree) {
+    return key.size() >= tree.size() && Folded(key.substr(0, tree.size())) == Folded(tree) &&
+           (key.size() == tree.size() || key[tree.size()] == '\\');
+}
+
+std::optional<std::string> RemovedTreeHolding(const std::string& key, const RegistryChanges& changes) {
+    for (const std::string& tree : changes.removed) {
+        if (IsWithin(key, tree)) return tree;
+    }
+    return std::nullopt;
+}
+
+// registry_tree's arguments: every removed key with all below it, the values of every
+// key written elsewhere.
+std::vector<std::string> KeysToReadBack(const RegistryChanges& changes) {
+    std::vector<std::string> arguments;
+    for (const std::string& tree : changes.removed) arguments.insert(arguments.end(), {"tree", tree});
+    for (const auto& [key, values] : changes.keys) {
+        if (!RemovedTreeHolding(key, changes)) arguments.insert(arguments.end(), {"values", key});
+    }
+    return arguments;
+}
+
+// The values written; below a removed key, also the keys that lead to those written.
+RegistryKeys MeantToBeFound(const RegistryChanges& changes) {
+    RegistryKeys meant;
+    for (const auto& [key, values] : changes.keys) {
+        std::map<std::string, std::string>& found = meant[Folded(key)];
+        for (const auto& [name, content] : values) found[Folded(name)] = content;
+        const std::optional<std::string> tree = RemovedTreeHolding(key, changes);
+        for (std::string parent = key; tree && parent.size() > tree->size();) {
+            parent.erase(parent.rfind('\\'));
+            meant[Folded(parent)];
+        }
+    }
+    return meant;
+}
+
+// A registry_tree listing: "[key]" lines, each followed by its "name"=content lines.
+RegistryKeys ParseListing(const std::string& listing) {
+    RegistryKeys keys;
+    std::map<std::string, std::string>* values = nullptr;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
+            values = &keys[Folded(line.substr(1, line.size() - 2))];
+        } else if (values != nullptr && !line.empty() && line.front() == '"') {
+            std::size_t at = 0;
+            const std::string name = ReadQuoted(line, at);
+            (*values)[Folded(name)] = at < line.size() ? line.substr(at + 1) : "";
+        } else {
+            ADD_FAILURE() << "registry_tree wrote a line it has no form for: " << line;
+        }
+    }
+    return keys;
+}
+
+// All that the listing holds below the removed keys; elsewhere the keys and values meant.
+RegistryKeys FoundOfInterest(const RegistryKeys& listing, const RegistryChanges& changes, const RegistryKeys& meant) {
+    RegistryKeys found;
+    for (const auto& [key, values] : listing) {
+        const auto wanted = meant.find(key);
+        if (RemovedTreeHolding(key, changes)) {
+            found[key] = values;
+        } else if (wanted != meant.end()) {
+            std::map<std::string, std::string>& kept = found[key];
+            for (const auto& [name, content] : values) {
+                if (wanted->second.count(name) != 0) kept[name] = content;
+            }
+        }
+    }
+    return found;
+}
+
+std::string Listing(const RegistryKeys& keys) {
+    std::string listing;
+    for (const auto& [key, values] : keys) {
+        listing += "  [" + key + "]\n";
+        for (const auto& [name, content] : values) listing += "  " + QuotedRegName(name) + "=" + content + "\n";
+    }
+    return listing.empty() ? "  (nothing)\n" : listing;
+}
 
 // Each failing case shows what the Wine servers wrote while it ran.
 class ServerLogsOfFailingCases : public ::testing::EmptyTestEventListener {
@@ -339,28 +457,29 @@ bool StartWineServer(const std::map<std::string, std::string>& variables) {
 
 void StopWineServer(const std::map<std::string, std::string>& variables) { RunServerScript("stop", variables); }
 
-bool ImportIntoRegistry(const std::string& import, const std::string& importFile,
+bool ImportIntoRegistry(const RegistryChanges& changes, const std::string& importFile,
                         const std::map<std::string, std::string>& variables) {
-    static int imports = 0;
-    const std::string marker = "import " + std::to_string(::getpid()) + "." + std::to_string(++imports);
-    std::ofstream(importFile, std::ios::binary | std::ios::trunc)
-        << import << "\n[HKEY_CURRENT_USER\\" << kImportMarkerKey << "]\n\"Import\"=\"" << marker << "\"\n";
+    std::ofstream(importFile, std::ios::binary | std::ios::trunc) << changes.File();
     const std::string loader = Variable(variables, "WINELOADER");
     const std::string reg = WineProgramInPrefix(Variable(variables, "WINEPREFIX"), "system32/reg.exe");
-    const std::vector<std::string> importing = {loader, reg, "import", WindowsPath(importFile)};
-    if (!RunWineStep("reg import " + importFile, importing, variables)) return false;
-    const std::optional<std::string> readBack =
-        RunWineStep("reg query of the import's last value",
-                    {loader, reg, "query", std::string("HKCU\\") + kImportMarkerKey, "/v", "Import"},
-                    variables);
-    if (!readBack) return false;
-    if (readBack->find("REG_SZ    " + marker + "\r\n") == std::string::npos) {
-        ADD_FAILURE() << "the import of " << importFile << " did not take: its last value, \"" << marker
-                      << "\", reads back as:\n"
-                      << *readBack;
+    if (!RunWineStep("reg import " + importFile, {loader, reg, "import", WindowsPath(importFile)}, variables)) {
         return false;
     }
-    return true;
+    const std::optional<std::string> listing =
+        ProgramOutput("registry_tree", "the import's read-back", KeysToReadBack(changes), variables);
+    if (!listing) return false;
+    const RegistryKeys meant = MeantToBeFound(changes);
+    const RegistryKeys found = FoundOfInterest(ParseListing(*listing), changes, meant);
+    if (found == meant) return true;
+    ADD_FAILURE() << "the import of " << importFile << " did not take whole; it was to leave:\n"
+                  << Listing(meant) << "it left:\n"
+                  << Listing(found);
+    return false;
+}
+
+std::optional<std::string> SystemMessage(unsigned code, const std::map<std::string, std::string>& variables) {
+    return ProgramOutput("system_message", "the system's text for error " + std::to_string(code),
+                         {std::to_string(code)}, variables);
 }
 
 std::string WinesOwnOutput(const std::string& trace) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,24 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
                            const std::map<std::string, std::string>& environment,
                            const std::string& workingDirectory, int timeoutSeconds);
 
-// The registry folders under REGISTRY_DIR as a REGEDIT4 file for the 32-bit view,
-// replacing the payment library's vendor key.
-std::string RegistryImport(const std::string& registryDirectory);
+// What an import does to a prefix's registry: it removes each key of `removed` with all
+// below it, then makes each key of `keys` with the values given (none: an empty key).
+// A key is named from its root ("HKEY_LOCAL_MACHINE\\Software\\..."); a value's content
+// is written as a REGEDIT4 file holds it, "hex(<type>):<bytes>" (e.g. "hex(1):41,00" for
+// the text "A").
+struct RegistryChanges {
+    std::vector<std::string> removed;
+    std::map<std::string, std::map<std::string, std::string>> keys;
+
+    // `key` gets the text value `name`, NUL-terminated.
+    void SetText(const std::string& key, const std::string& name, const std::string& text);
+    // As a REGEDIT4 file, the removals first.
+    std::string File() const;
+};
+
+// The registry folders under REGISTRY_DIR as changes for the 32-bit view, replacing the
+// payment library's vendor key.
+RegistryChanges RegistryImport(const std::string& registryDirectory);
 
 // The variables build-wine/env.sh exports (scripts/setup-wine.sh) and a Russian
 // locale (kRussianLocale); none when Wine is not set up.
@@ -68,12 +84,19 @@ std::string WineProgramInPrefix(const std::string& prefix, const std::string& fi
 bool StartWineServer(const std::map<std::string, std::string>& variables);
 void StopWineServer(const std::map<std::string, std::string>& variables);
 
-// Imports the REGEDIT4 text `import` into the prefix of `variables` with reg.exe (whose
-// exit code says whether it read the file, unlike regedit's), through the file
-// `importFile`, and reads back a value written last, so that an import that did not
-// take fails the case with what Wine wrote (and returns false). The server must run.
-bool ImportIntoRegistry(const std::string& import, const std::string& importFile,
+// Makes `changes` in the prefix of `variables` with reg.exe's import (whose exit code
+// says whether it read the file, unlike regedit's), through the file `importFile`, and
+// reads them back (tests/windows/registry_tree): every value written, and below each
+// key removed nothing but what was written. An import that did not take whole fails the
+// case with what was meant and what was found, or with what Wine wrote (and returns
+// false). The server must run.
+bool ImportIntoRegistry(const RegistryChanges& changes, const std::string& importFile,
                         const std::map<std::string, std::string>& variables);
+
+// The system's text for the error `code` in the prefix of `variables`, as FormatMessageA
+// gives it for the user's default language (tests/windows/system_message); a failure
+// fails the case and gives nothing. The server must run.
+std::optional<std::string> SystemMessage(unsigned code, const std::map<std::string, std::string>& variables);
 
 // A case that fails also shows what the Wine servers of both prefixes wrote to their
 // logs while it ran (a listener the test support registers in every test program).
