@@ -129,7 +129,8 @@ public:
         if (!StartWineServer(environment)) return false;
         std::map<std::string, std::string> traced = environment;
         traced["WINEDEBUG"] = "-all,err+all,+relay,+loaddll";
-        std::vector<std::string> command = {loader, LumbaConfigExe()};
+        std::vector<std::string> command = WineLoaderCommand(environment);
+        command.push_back(LumbaConfigExe());
         const std::string work = workspace.Path("work");
         const std::string log = RelayLog();
         program = std::async(std::launch::async, [command, traced, work, log] {

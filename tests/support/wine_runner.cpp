@@ -315,8 +315,8 @@ std::optional<std::string> ProgramOutput(const std::string& name, const std::str
                                          const std::vector<std::string>& arguments,
                                          const std::map<std::string, std::string>& variables) {
     StepLog output;
-    std::vector<std::string> command = {Variable(variables, "WINELOADER"), WindowsProgramPath("x64", name),
-                                        WindowsPath(output.Path())};
+    std::vector<std::string> command = WineLoaderCommand(variables);
+    command.insert(command.end(), {WindowsProgramPath("x64", name), WindowsPath(output.Path())});
     command.insert(command.end(), arguments.begin(), arguments.end());
     if (!RunWineStep(what, command, variables)) return std::nullopt;
     return output.Text();
@@ -451,6 +451,10 @@ std::vector<std::string> ProgramStart(const std::string& program) {
 
 }  // namespace
 
+std::vector<std::string> WineLoaderCommand(const std::map<std::string, std::string>& variables) {
+    return {"/usr/bin/setarch", "-R", Variable(variables, "WINELOADER")};
+}
+
 bool StartWineServer(const std::map<std::string, std::string>& variables) {
     return RunServerScript("start", variables);
 }
@@ -460,9 +464,10 @@ void StopWineServer(const std::map<std::string, std::string>& variables) { RunSe
 bool ImportIntoRegistry(const RegistryChanges& changes, const std::string& importFile,
                         const std::map<std::string, std::string>& variables) {
     std::ofstream(importFile, std::ios::binary | std::ios::trunc) << changes.File();
-    const std::string loader = Variable(variables, "WINELOADER");
-    const std::string reg = WineProgramInPrefix(Variable(variables, "WINEPREFIX"), "system32/reg.exe");
-    if (!RunWineStep("reg import " + importFile, {loader, reg, "import", WindowsPath(importFile)}, variables)) {
+    std::vector<std::string> command = WineLoaderCommand(variables);
+    command.insert(command.end(), {WineProgramInPrefix(Variable(variables, "WINEPREFIX"), "system32/reg.exe"),
+                                   "import", WindowsPath(importFile)});
+    if (!RunWineStep("reg import " + importFile, command, variables)) {
         return false;
     }
     const std::optional<std::string> listing =
@@ -522,9 +527,12 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
     variables.erase("LD_LIBRARY_PATH");
     variables["WINEDEBUG"] = "-all,err+all,+relay";
 
-    std::vector<std::string> command = ProgramStart(program);
+    std::vector<std::string> command = WineLoaderCommand(wine);
+    const std::vector<std::string> start = ProgramStart(program);
+    command.insert(command.end(), start.begin(), start.end());
     command.insert(command.end(), arguments.begin(), arguments.end());
-    ProcessResult result = RunProcess(wine["WINELOADER"], command, variables, workingDirectory, timeoutSeconds);
+    ProcessResult result = RunProcess(command.front(), {command.begin() + 1, command.end()}, variables,
+                                      workingDirectory, timeoutSeconds);
     if (EndedAbnormally(result.err)) {
         result.signaled = true;
         result.signal = SIGABRT;
