@@ -33,6 +33,8 @@ protected:
         ProcessResult result = Run(arguments, variables);
         EXPECT_EQ(std::string::npos, result.err.find("Sanitizer")) << result.err;
         EXPECT_FALSE(result.signaled);
+        // Every run here carries a command word, so none may end with anything but 0.
+        EXPECT_EQ(0, result.exitCode);
         return result;
     }
 
@@ -60,7 +62,6 @@ TEST_F(FenwaInputs, WithoutSettingsKeyTheBareLibraryNameIsLoaded) {
     libraryDirectory = test_support::SimulatorDirectory();
     ProcessResult result = RunChecked({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"LUMBA_CHEQ_CNT", "1"}});
 
-    EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ("Error (main configuration).: Can't open ''\n", result.err);
     EXPECT_EQ(1u, Calls().size());
     EXPECT_TRUE(BytesEqual(OperationRequest(kPurchaseOperation, "221", "643"), Request(1)));
@@ -99,15 +100,15 @@ TEST_F(FenwaInputs, EmptyExchangePathMeansTheWorkingFolder) {
         Scenario();
         RunChecked({"report"}, {{"LUMBA_CHEQ_CNT", "1"}});
 
+        // Looked for anywhere else (two backslashes alone would name a network path),
+        // the receipt would stay as the library wrote it.
         EXPECT_TRUE(BytesEqual(SpoolEntry(""), Work("cheque.txt"))) << stored.size() << " bytes stored";
-        EXPECT_TRUE(workspace.Exists("exchange")) << "the root is not looked at";
     }
 }
 
 TEST_F(FenwaInputs, LibraryPathOfNoBytesLoadsNothing) {
     workspace.SetRegistryValue(kLibrarySettingsKey, "LocationPath", "");
-    ProcessResult result = RunChecked({"authorize"});
-    EXPECT_EQ(0, result.exitCode);
+    RunChecked({"authorize"});
     EXPECT_TRUE(BytesEqual("RESPONSE_CODE=999\r\nRESPONSE_MESSAGE=Unable to load library!\r\n", Response()));
 }
 
@@ -141,7 +142,6 @@ TEST_F(FenwaInputs, ExchangePathTooLongForTheChequeFileLeavesItAlone) {
     ProcessResult result = RunChecked({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"},
                                                       {"LUMBA_CHEQ_CNT", "1"}});
 
-    EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ("", result.err);
     EXPECT_TRUE(BytesEqual(kApproved, Response()));
     EXPECT_FALSE(InWork("SPOOL"));
@@ -151,20 +151,19 @@ TEST_F(FenwaInputs, ExchangePathTooLongForTheChequeFileLeavesItAlone) {
 
 TEST_F(FenwaInputs, LongestEnvironmentValues) {
     const std::string receipt(19, '7');
-    ProcessResult result = RunChecked({"authorize"}, {{"PAYMENT_AMOUNT", "12345678"}, {"RECEIPT_NUMBER", receipt},
-                                                      {"PAYMENT_IS_RETURN", "true"}, {"LUMBA_CHEQ_CNT", "0000000000000000002"}});
+    RunChecked({"authorize"}, {{"PAYMENT_AMOUNT", "12345678"}, {"RECEIPT_NUMBER", receipt},
+                               {"PAYMENT_IS_RETURN", "true"}, {"LUMBA_CHEQ_CNT", "0000000000000000002"}});
     EXPECT_TRUE(BytesEqual(OperationRequest(kRefundOperation, "12345678", "643"), Request(1)));
     EXPECT_TRUE(BytesEqual(SpoolEntry("12345678") + SpoolEntry("12345678"), Cheque()));
 
-    ProcessResult sale = RunChecked({"authorize"}, {{"PAYMENT_AMOUNT", "12345678"}, {"RECEIPT_NUMBER", receipt}});
+    RunChecked({"authorize"}, {{"PAYMENT_AMOUNT", "12345678"}, {"RECEIPT_NUMBER", receipt}});
     EXPECT_EQ(receipt, Work("prevn"));
 }
 
 TEST_F(FenwaInputs, EnvironmentValuesTooLongAreNotRead) {
-    ProcessResult result = RunChecked({"authorize"}, {{"PAYMENT_AMOUNT", "123456789"}, {"RECEIPT_NUMBER", std::string(20, '7')},
-                                                      {"PAYMENT_IS_RETURN", "truee"}, {"LUMBA_CHEQ_CNT", std::string(19, '0') + "1"}});
+    RunChecked({"authorize"}, {{"PAYMENT_AMOUNT", "123456789"}, {"RECEIPT_NUMBER", std::string(20, '7')},
+                               {"PAYMENT_IS_RETURN", "truee"}, {"LUMBA_CHEQ_CNT", std::string(19, '0') + "1"}});
 
-    EXPECT_EQ(0, result.exitCode);
     EXPECT_TRUE(BytesEqual(OperationRequest(kPurchaseOperation, "", "643"), Request(1)));
     EXPECT_EQ("", Work("prevn"));
     EXPECT_FALSE(HasCheque()) << "no copies";
@@ -173,8 +172,13 @@ TEST_F(FenwaInputs, EnvironmentValuesTooLongAreNotRead) {
 
 TEST_F(FenwaInputs, NegativeCopyCountMakesNoCopies) {
     RunChecked({"report"}, {{"LUMBA_CHEQ_CNT", "-3"}});
+
+    ASSERT_EQ(1u, Calls().size());
+    EXPECT_TRUE(BytesEqual(OperationRequest(kReportOperation, "", "643"), Request(1)));
+    EXPECT_TRUE(BytesEqual(kApproved, Response()));
+    EXPECT_TRUE(BytesEqual("report\r\nPAYMENT_AMOUNT = \r\n  \r\n0 APPROVED\r\n" + kLogRuleLine, Work("env.txt")));
     EXPECT_FALSE(InWork("SPOOL"));
-    EXPECT_FALSE(HasCheque());
+    EXPECT_FALSE(HasCheque()) << "the library's receipt goes, with no spool to take its place";
 }
 
 TEST_F(FenwaInputs, ResponseFileNameTooLongIsNotRead) {
@@ -182,7 +186,6 @@ TEST_F(FenwaInputs, ResponseFileNameTooLongIsNotRead) {
     responseFile = folder + std::string(200 - folder.size(), 'r');
     ProcessResult result = RunChecked({"report"});
 
-    EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ(": Can't open output file.\n", result.err);
     EXPECT_FALSE(workspace.Exists(responseFile.substr(workspace.Root().size() + 1)));
     EXPECT_EQ(1u, Calls().size());
@@ -190,8 +193,7 @@ TEST_F(FenwaInputs, ResponseFileNameTooLongIsNotRead) {
 
 TEST_F(FenwaInputs, CommandLineLongerThanTheLogLineIsCut) {
     const std::string filler(300, 'x');
-    ProcessResult result = RunChecked({"report", filler});
-    EXPECT_EQ(0, result.exitCode);
+    RunChecked({"report", filler});
     const std::string log = Work("env.txt");
     EXPECT_TRUE(BytesEqual(("report " + filler).substr(0, 198) + "\r\n", log.substr(0, 200)));
 }
@@ -229,9 +231,8 @@ TEST_F(FenwaInputs, MessageWithoutTerminatorEndsWithinTheRecord) {
     // text_message and every reserved byte after it filled: the text ends at the
     // record's last byte.
     Scenario("answer@586=" + std::string(390, 'M') + "\n");
-    ProcessResult result = RunChecked({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}});
+    RunChecked({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}});
 
-    EXPECT_EQ(0, result.exitCode);
     EXPECT_TRUE(BytesEqual("RESPONSE_CODE=0\r\nRESPONSE_MESSAGE=" + std::string(389, 'M') + "\r\n", Response()));
     EXPECT_TRUE(BytesEqual("0\r\n" + std::string(389, 'M') + "\r\n400000******0002\r\n221\r\n", Work("prev")));
     const std::string log = Work("env.txt");

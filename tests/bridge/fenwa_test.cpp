@@ -3,6 +3,8 @@
 // log, and the requests the library received.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -351,14 +353,25 @@ TEST_F(FenwaRun, CommitWithoutPendingSaleTouchesNothing) {
 }
 
 TEST_F(FenwaRun, OperationWithoutCopiesLeavesNoChequeFile) {
-    for (const char* count : {"0", "", "x"}) {
+    // Each run sends its report; the receipt that the library writes then goes, with
+    // no spool to take its place.
+    const std::vector<std::optional<std::string>> counts = {"0", "", "x", std::nullopt};
+    for (std::size_t run = 1; run <= counts.size(); ++run) {
+        const std::optional<std::string>& count = counts[run - 1];
+        SCOPED_TRACE(count ? "LUMBA_CHEQ_CNT=\"" + *count + "\"" : "LUMBA_CHEQ_CNT not set");
+        std::map<std::string, std::string> variables;
+        if (count) variables["LUMBA_CHEQ_CNT"] = *count;
         workspace.WriteFile("exchange/cheque.txt", "old");
-        Run({"report"}, {{"LUMBA_CHEQ_CNT", count}});
-        EXPECT_FALSE(HasCheque()) << "LUMBA_CHEQ_CNT=\"" << count << "\"";
+        ForgetResponse();
+        ProcessResult result = Run({"report"}, variables);
+
+        EXPECT_EQ(0, result.exitCode);
+        ASSERT_EQ(run, Calls().size());
+        EXPECT_TRUE(BytesEqual(OperationRequest(kReportOperation, "", "643"), Request(static_cast<int>(run))));
+        EXPECT_TRUE(BytesEqual(kApproved, Response()));
+        EXPECT_FALSE(HasCheque());
         EXPECT_FALSE(InWork("SPOOL"));
     }
-    Run({"report"});
-    EXPECT_FALSE(HasCheque());
 }
 
 TEST_F(FenwaRun, NoCommandWordIsRefusedAfterTheLibraryLoads) {

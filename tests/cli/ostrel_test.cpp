@@ -34,6 +34,18 @@ void SetText(char (&field)[Width], const std::string& text) {
     std::memcpy(field, text.data(), std::min(text.size(), Width));
 }
 
+// The usage texts as they reach standard output: a Windows program's is in text mode.
+std::string UsageTextsAsWritten() {
+    std::string usage;
+    for (const char* text : kUsageTexts) {
+        for (const char* c = text; *c != '\0'; ++c) {
+            if (*c == '\n' && RunsUnderWine()) usage += '\r';
+            usage += *c;
+        }
+    }
+    return usage;
+}
+
 UserAuthInt ZeroRecord() {
     UserAuthInt record;
     std::memset(&record, 0, sizeof record);
@@ -50,6 +62,10 @@ protected:
     ProcessResult Run(const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& extraEnvironment = {}) {
         std::map<std::string, std::string> environment = workspace.Environment();
+        // The usage screen writes to a console of its own, a window that no stream of
+        // the test reaches. Without Wine's console host none can be made, and the
+        // screen goes to standard output, as on a Windows that refuses AllocConsole.
+        if (RunsUnderWine()) environment["WINEDLLOVERRIDES"] = "conhost.exe=d";
         for (const auto& [name, value] : extraEnvironment) environment[name] = value;
         return RunProcess(ProgramPath("Ostrel"), arguments, environment, workspace.Path("work"));
     }
@@ -352,18 +368,18 @@ TEST_F(OstrelRun, NeitherOperationNorQueryIsRefusedWithMinusOne) {
 }
 
 TEST_F(OstrelRun, UsageScreenForHelpOrAnEmptyCommandLine) {
-    if (RunsUnderWine()) {
-        GTEST_SKIP() << "on Windows the usage screen goes to a console window of its own, which has no "
-                        "stream a test can read under Wine";
-    }
-    std::string usage;
-    for (const char* text : kUsageTexts) usage += text;
+    const std::string usage = UsageTextsAsWritten();
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, std::vector<std::string>{"/?"}, std::vector<std::string>{"/o1", "/a5", "/?"}}) {
         ProcessResult result = Run(arguments);
 
         EXPECT_EQ(0, result.exitCode);
-        EXPECT_EQ(usage, result.out);
+        const std::string screen = result.out.substr(0, usage.size());
+        const std::string afterScreen = result.out.substr(screen.size());
+        EXPECT_EQ(usage, screen);
+        // Then the "pause": Windows' command processor prompts for a key; the POSIX
+        // build asks only a person at a terminal, and there is none.
+        EXPECT_EQ(RunsUnderWine(), !afterScreen.empty()) << afterScreen;
         EXPECT_EQ("", result.err);
     }
     EXPECT_EQ((std::vector<std::string>{"GetLumbaVersion", "GetLumbaVersion", "GetLumbaVersion"}),
@@ -400,7 +416,11 @@ TEST_F(OstrelRun, ResultFilesThatDoNotOpenAreSkippedSilently) {
 
     EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ("", result.err);
+    EXPECT_EQ(2u, workspace.SimulatorCalls().size()) << "the operation still ran";
     EXPECT_FALSE(workspace.Exists("no-such-folder"));
+    for (const char* file : {"output.dat", "output_ex.dat", "output_ex.txt", "output_ex.dmp"}) {
+        EXPECT_FALSE(workspace.Exists(std::string("work/") + file)) << file << " went to the current folder";
+    }
 }
 
 TEST_F(OstrelRun, EachRunReplacesTheEarlierFilesWhole) {
