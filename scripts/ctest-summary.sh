@@ -9,15 +9,16 @@ set -euo pipefail
 results=$1 wine_build=$2 wine_build_reason=$3
 
 # The skips this machine or the case's own design explains: the case's ctest name and
-# what its skip says, each an extended regular expression.
+# what its skip says, each an extended regular expression. What does not run under Wine
+# by design does not run against the stdcall build either.
 allowed_cases=() allowed_messages=()
 allow() { allowed_cases+=("$1") allowed_messages+=("$2"); }
 if [ "$wine_build" = x64 ]; then
   allow '^wine\.stdcall\.' '^the stdcall simulator is a 32-bit Windows DLL, and the Wine cases run the 32-bit programs only where'
 fi
-allow '^wine\.[A-Za-z]+/OstrelExchangePath\.DecidesWhereTheResultsGo/' '^Wine stores a terminator after every text value'
-allow '^wine\.OstrelRun\.UsageScreenForHelpOrAnEmptyCommandLine$' '^on Windows the usage screen goes to a console window of its own'
-allow '^wine\.fenwa\.[A-Za-z]+/FenwaReadOnlyNewFiles\.RetryStillRebuildsTheQueue/' '^a Wine prefix serves only the user who made it'
+allow '^wine\.(stdcall\.)?[A-Za-z]+/OstrelExchangePath\.DecidesWhereTheResultsGo/' '^Wine stores a terminator after every text value'
+allow '^wine\.(stdcall\.)?OstrelRun\.UsageScreenForHelpOrAnEmptyCommandLine$' '^on Windows the usage screen goes to a console window of its own'
+allow '^wine\.(stdcall\.)?fenwa\.[A-Za-z]+/FenwaReadOnlyNewFiles\.RetryStillRebuildsTheQueue/' '^a Wine prefix serves only the user who made it'
 allow '^fenwa\.FenwaRun\.TakesTheCommandWordAfterItsOwnUnquotedPath$' '^on POSIX the command line holds the arguments alone$'
 allow '^fenwa\.FenwaRun\.ReadOnlyChequeFileStaysUnderItsName$' "^on POSIX a file's own mode does not stop its removal$"
 # Where root may not become another user (a container without CAP_SETUID) or there is

@@ -66,11 +66,14 @@ check "counts what ran against what" 0 x86 \
 check "counts the stdcall cases against the 32-bit programs" 0 x86 \
   "Against the simulator's stdcall build: 1 cases passed under Wine with the 32-bit programs" "${passing[@]}"
 check "allows the skips the machine or the design explains" 0 x64 \
-  "Skipped as allowed: 1 case(s) named /^wine\.OstrelRun\.UsageScreenForHelpOrAnEmptyCommandLine$/" \
+  "Skipped as allowed: 1 case(s) named /^wine\.(stdcall\.)?OstrelRun\.UsageScreenForHelpOrAnEmptyCommandLine$/" \
   "${passing[@]}" "exit77:wine.stdcall.FenwaRun.CommitIsAnswered:$stdcall" \
   "gtest:wine.OstrelRun.UsageScreenForHelpOrAnEmptyCommandLine:$usage" \
   "gtest:Console.PauseAtATerminalWaitsForOneKeyAndRestoresTheTerminal:no pseudo-terminal here" \
   "gtest:fenwa.FenwaRun.ReadOnlyChequeFileStaysUnderItsName:on POSIX a file's own mode does not stop its removal"
+check "allows a Wine case's own skip against the stdcall build too" 0 x86 \
+  "Skipped as allowed: 1 case(s) named /^wine\.(stdcall\.)?OstrelRun\.UsageScreenForHelpOrAnEmptyCommandLine$/" \
+  "${passing[@]}" "gtest:wine.stdcall.OstrelRun.UsageScreenForHelpOrAnEmptyCommandLine:$usage"
 check "fails on the stdcall skip where Wine runs the 32-bit programs" 1 x86 \
   "  wine.stdcall.FenwaRun.CommitIsAnswered: $stdcall" \
   "${passing[@]}" "exit77:wine.stdcall.FenwaRun.CommitIsAnswered:$stdcall"
