@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Background jobs that a script ends with itself, sourced by scripts/test-valgrind.sh
 # and scripts/fuzz.sh. Each job runs in a session of its own: the programs that the
 # process tests start are each in a process group of their own, but stay in the session.
@@ -16,7 +17,7 @@ job_session_processes() {
   local stat line fields sid
   for stat in /proc/[0-9]*/stat; do
     read -r line 2>/dev/null <"$stat" || continue
-    fields=(${line##*) })  # state, parent, process group, session, ...
+    read -r -a fields <<<"${line##*) }"  # state, parent, process group, session, ...
     [ "${fields[0]}" != Z ] || continue
     for sid in "${job_sessions[@]}"; do
       if [ "${fields[3]}" = "$sid" ]; then
@@ -31,13 +32,13 @@ job_session_processes() {
 # then kills what is left, and reaps the jobs.
 end_job_sessions() {
   [ ${#job_sessions[@]} -gt 0 ] || return 0
-  local left round
-  left=$(job_session_processes)
-  [ -z "$left" ] || kill -TERM $left 2>/dev/null || true
-  for ((round = 0; round < 50 && ${#left} > 0; round++)); do
+  local left deadline=$((SECONDS + 5))
+  mapfile -t left < <(job_session_processes)
+  [ ${#left[@]} -eq 0 ] || kill -TERM "${left[@]}" 2>/dev/null || true
+  while [ ${#left[@]} -gt 0 ] && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.1
-    left=$(job_session_processes)
+    mapfile -t left < <(job_session_processes)
   done
-  [ -z "$left" ] || kill -KILL $left 2>/dev/null || true
+  [ ${#left[@]} -eq 0 ] || kill -KILL "${left[@]}" 2>/dev/null || true
   wait "${job_sessions[@]}" 2>/dev/null || true
 }
