@@ -23,12 +23,21 @@ mkdir -p "$findings"
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-run() {
+# shellcheck source=scripts/job-sessions.sh
+. scripts/job-sessions.sh
+# However the run ends, no fuzz target runs on.
+trap end_job_sessions EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Starts a target's run in the background; its pid is in $!.
+start_run() {
   local target=$1
   mkdir -p "$work/$target" "$findings/$target"
   # New inputs go to the first folder only: the seeds in the repository stay as they are.
-  "build-fuzz/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-    -print_final_stats=1 -artifact_prefix="$findings/$target/" \
+  start_in_session "build-fuzz/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=8192 -print_final_stats=1 -artifact_prefix="$findings/$target/" \
     "$work/$target" "fuzz/corpus/$target" >"$findings/$target.log" 2>&1
 }
 
@@ -40,7 +49,7 @@ for ((i = 0; i < ${#targets[@]}; i += parallel)); do
   pids=()
   batch=("${targets[@]:i:parallel}")
   for target in "${batch[@]}"; do
-    run "$target" &
+    start_run "$target"
     pids+=($!)
   done
   for j in "${!batch[@]}"; do

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Runs the process-level tests of Ostrel, Fenwa and LumbaConfig from build/ (made by
-# scripts/build.sh) with every program they start under Valgrind's memcheck, and fails
-# on anything memcheck reports in any of those programs, whatever the test looked at.
+# scripts/build.sh) with the programs they start from build/bin under Valgrind's
+# memcheck, and fails on anything memcheck reports in any of those programs, whatever
+# the test looked at. The cases that start Fenwa otherwise are left out (see below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 logs=$(mktemp -d /tmp/drovik-memcheck.XXXXXX)
-trap 'rm -rf "$logs"' EXIT
+# shellcheck source=scripts/job-sessions.sh
+. scripts/job-sessions.sh
+# However the run ends, none of its test programs and of what they started runs on.
+trap 'end_job_sessions; rm -rf "$logs"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 export DROVIK_TEST_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
 --errors-for-leak-kinds=definite --suppressions=$PWD/scripts/valgrind.supp --log-file=$logs/memcheck.%p.log"
@@ -14,10 +21,13 @@ export DROVIK_TEST_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --
 # The test programs, each with the tests to leave out: the library simulator's
 # deliberate write through a null pointer, which memcheck rightly reports;
 # LumbaConfig's file and folder pickers are GTK's own dialogs, which memcheck slows
-# past the tests' waits and in which it reports GTK's own faults.
+# past the tests' waits and in which it reports GTK's own faults. Fenwa's inputs cases
+# (FenwaInputs, FenwaAnswerCode) run its sanitizer build, which memcheck cannot run,
+# and the run as another user (FenwaReadOnlyNewFiles) starts a copy of Fenwa through
+# setpriv and sh: the wrapper reaches neither, so here they would run unchecked.
 suites=(
   "ostrel_tests:*AFaultInTheLibrary*"
-  "fenwa_tests:"
+  "fenwa_tests:FenwaInputs.*:*/FenwaAnswerCode.*:*/FenwaReadOnlyNewFiles.*"
   "lumba_config_core_tests:"
   "lumba_config_gui_tests:*Picker*"
 )
@@ -31,7 +41,7 @@ for suite in "${suites[@]}"; do
   pids=()
   for ((shard = 0; shard < shards; shard++)); do
     GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
-      "$build/bin/$program" --gtest_filter="*${excluded:+-$excluded}" >"$logs/$program.$shard.out" 2>&1 &
+      start_in_session "$build/bin/$program" --gtest_filter="*${excluded:+-$excluded}" >"$logs/$program.$shard.out" 2>&1
     pids+=($!)
   done
   for ((shard = 0; shard < shards; shard++)); do

@@ -190,11 +190,9 @@ TEST_F(AdminMenu, AFileThatDoesNotLoadIsReportedWithItsPath) {
     }
 }
 
+// The dynamic linker hands back the program itself for an empty name; the platform
+// layer must refuse it as Windows does, or the run would look for entry points there.
 TEST_F(AdminMenu, AnEmptyPathIsHandedToTheLoaderAndItsRefusalReported) {
-    if (HMODULE loaded = LoadLibraryA("")) {
-        FreeLibrary(loaded);
-        GTEST_SKIP() << "this platform layer's LoadLibraryA loads the program itself for an empty name";
-    }
     std::string error = kUntouched;
     EXPECT_FALSE(RunAdminMenu("", error));
     EXPECT_EQ("Cannot load dll ", error);

@@ -22,6 +22,7 @@ constexpr int kTerminalLeftRaw = 3;
 // Runs PauseConsole in a child whose standard input is a new terminal and whose
 // standard output is a pipe; presses a key once the prompt is out.
 struct PauseAtTerminal {
+    bool terminalOpened = false;
     std::string shown;
     int exitCode = -1;
     bool echoed = false;
@@ -34,10 +35,10 @@ PauseAtTerminal PauseWithTerminalInput() {
         return result;
     }
     int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    if (terminal < 0) return result;
+    result.terminalOpened = true;
     int output[2];
-    if (terminal < 0 || pipe(output) != 0) {
-        return result;
-    }
+    if (pipe(output) != 0) return result;
     fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
@@ -112,9 +113,7 @@ TEST(Console, PauseReturnsAtOnceWithoutATerminal) {
 
 TEST(Console, PauseAtATerminalWaitsForOneKeyAndRestoresTheTerminal) {
     PauseAtTerminal result = PauseWithTerminalInput();
-    if (result.exitCode == -1 && result.shown.empty()) {
-        GTEST_SKIP() << "no pseudo-terminal here";
-    }
+    if (!result.terminalOpened) GTEST_SKIP() << "no pseudo-terminal here";
     EXPECT_EQ(kPrompt + "\n", result.shown);
     EXPECT_EQ(0, result.exitCode);
     EXPECT_FALSE(result.echoed);
