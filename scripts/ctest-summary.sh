@@ -17,7 +17,6 @@ if [ "$wine_build" = x64 ]; then
   allow '^wine\.stdcall\.' '^the stdcall simulator is a 32-bit Windows DLL, and the Wine cases run the 32-bit programs only where'
 fi
 allow '^wine\.(stdcall\.)?[A-Za-z]+/OstrelExchangePath\.DecidesWhereTheResultsGo/' '^Wine stores a terminator after every text value'
-allow '^wine\.(stdcall\.)?OstrelRun\.UsageScreenForHelpOrAnEmptyCommandLine$' '^on Windows the usage screen goes to a console window of its own'
 allow '^wine\.(stdcall\.)?fenwa\.[A-Za-z]+/FenwaReadOnlyNewFiles\.RetryStillRebuildsTheQueue/' '^a Wine prefix serves only the user who made it'
 allow '^fenwa\.FenwaRun\.TakesTheCommandWordAfterItsOwnUnquotedPath$' '^on POSIX the command line holds the arguments alone$'
 allow '^fenwa\.FenwaRun\.ReadOnlyChequeFileStaysUnderItsName$' "^on POSIX a file's own mode does not stop its removal$"

@@ -55,7 +55,7 @@ check() {
 
 stdcall="the stdcall simulator is a 32-bit Windows DLL, and the Wine cases run the 32-bit programs only where \
 this machine's Wine runs 32-bit code (scripts/choose-wine-build.sh)"
-usage="on Windows the usage screen goes to a console window of its own, which has no stream a test can read under Wine"
+owner="a Wine prefix serves only the user who made it, so the run as another user with umask 0222 is a POSIX case"
 passing=(pass:wine.OstrelRun.PurchaseIsAnswered pass:wine.fenwa.FenwaRun.AuthorizeIsAnswered
   pass:wine.stdcall.OstrelRun.PurchaseIsAnswered pass:lumba_config_windows.LumbaConfigUnderWine.Shows
   pass:platform.entry_call_i386 pass:OstrelRun.PurchaseIsAnswered)
@@ -66,14 +66,14 @@ check "counts what ran against what" 0 x86 \
 check "counts the stdcall cases against the 32-bit programs" 0 x86 \
   "Against the simulator's stdcall build: 1 cases passed under Wine with the 32-bit programs" "${passing[@]}"
 check "allows the skips the machine or the design explains" 0 x64 \
-  "Skipped as allowed: 1 case(s) named /^wine\.(stdcall\.)?OstrelRun\.UsageScreenForHelpOrAnEmptyCommandLine$/" \
+  "Skipped as allowed: 1 case(s) named /^wine\.(stdcall\.)?fenwa\.[A-Za-z]+/FenwaReadOnlyNewFiles\.RetryStillRebuildsTheQueue//" \
   "${passing[@]}" "exit77:wine.stdcall.FenwaRun.CommitIsAnswered:$stdcall" \
-  "gtest:wine.OstrelRun.UsageScreenForHelpOrAnEmptyCommandLine:$usage" \
+  "gtest:wine.fenwa.Umask/FenwaReadOnlyNewFiles.RetryStillRebuildsTheQueue/ReadOnly:$owner" \
   "gtest:Console.PauseAtATerminalWaitsForOneKeyAndRestoresTheTerminal:no pseudo-terminal here" \
   "gtest:fenwa.FenwaRun.ReadOnlyChequeFileStaysUnderItsName:on POSIX a file's own mode does not stop its removal"
 check "allows a Wine case's own skip against the stdcall build too" 0 x86 \
-  "Skipped as allowed: 1 case(s) named /^wine\.(stdcall\.)?OstrelRun\.UsageScreenForHelpOrAnEmptyCommandLine$/" \
-  "${passing[@]}" "gtest:wine.stdcall.OstrelRun.UsageScreenForHelpOrAnEmptyCommandLine:$usage"
+  "Skipped as allowed: 1 case(s) named /^wine\.(stdcall\.)?fenwa\.[A-Za-z]+/FenwaReadOnlyNewFiles\.RetryStillRebuildsTheQueue//" \
+  "${passing[@]}" "gtest:wine.stdcall.fenwa.Umask/FenwaReadOnlyNewFiles.RetryStillRebuildsTheQueue/ReadOnly:$owner"
 check "fails on the stdcall skip where Wine runs the 32-bit programs" 1 x86 \
   "  wine.stdcall.FenwaRun.CommitIsAnswered: $stdcall" \
   "${passing[@]}" "exit77:wine.stdcall.FenwaRun.CommitIsAnswered:$stdcall"
@@ -86,8 +86,8 @@ check "fails on the entry call case without its compiler" 1 x64 \
   pass:OstrelRun.PurchaseIsAnswered \
   "echoed:platform.entry_call_i386:the 32-bit entry call test needs i686-linux-gnu-g++ and qemu-i386 (scripts/install-dependencies.sh)"
 check "fails on an allowed case skipped for another reason" 1 x64 \
-  "  wine.OstrelRun.UsageScreenForHelpOrAnEmptyCommandLine: Xvfb is not installed (Debian: xvfb)" \
-  "${passing[@]}" "gtest:wine.OstrelRun.UsageScreenForHelpOrAnEmptyCommandLine:Xvfb is not installed (Debian: xvfb)"
+  "  wine.fenwa.Umask/FenwaReadOnlyNewFiles.RetryStillRebuildsTheQueue/ReadOnly: Xvfb is not installed (Debian: xvfb)" \
+  "${passing[@]}" "gtest:wine.fenwa.Umask/FenwaReadOnlyNewFiles.RetryStillRebuildsTheQueue/ReadOnly:Xvfb is not installed (Debian: xvfb)"
 check "fails on an allowed reason given by another case" 1 x64 \
   "  lumba_config_core.AdminMenu.AnEmptyPathIsHandedToTheLoaderAndItsRefusalReported: no pseudo-terminal here" \
   "${passing[@]}" "gtest:lumba_config_core.AdminMenu.AnEmptyPathIsHandedToTheLoaderAndItsRefusalReported:no pseudo-terminal here"
