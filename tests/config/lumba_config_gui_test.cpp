@@ -244,31 +244,22 @@ public:
         if (!text.empty()) xdotool.Type(text);
     }
 
-    // Under load a click that comes while the last picker's window is still going away
-    // can be lost; click again rather than wait for nothing.
     std::optional<TraceLine> OpenPicker(const ShownDialog& dialog, int button) {
-        auto pickerShown = [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "shown"; };
-        std::optional<TraceLine> picker;
-        for (int attempt = 0; attempt < 5 && !picker; ++attempt) {
-            ClickControl(dialog, button);
-            picker = Poll(pickerShown, 3);
-        }
-        return picker;
+        ClickControl(dialog, button);
+        return WaitFor("picker", [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "shown"; });
     }
 
-    // The desktop's chooser or FLTK's: either is a window of that title that takes the key.
+    // The desktop's chooser or FLTK's: either is a window of that title that takes the key
+    // once it is on the screen. Once the picker has ended, its window is gone.
     std::optional<TraceLine> EndPicker(const std::string& title, const std::string& key) {
-        ProcessResult found =
-            RunProcess("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"},
-                       {{"DISPLAY", display.Name()}}, workspace.Root(), 10);
-        EXPECT_EQ(0, found.exitCode) << "no picker window";
-        if (found.exitCode != 0) return std::nullopt;
-        std::string window = found.out.substr(0, found.out.find('\n'));
-        auto pickerEnded = [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "ended"; };
-        std::optional<TraceLine> end;
-        for (int attempt = 0; attempt < 5 && !end; ++attempt) {
-            Keys(window, {key});
-            end = Poll(pickerEnded, 3);
+        std::string window = xdotool.WaitForWindow(title, kWaitSeconds);
+        EXPECT_NE("", window) << "no picker window \"" << title << "\"";
+        if (window.empty()) return std::nullopt;
+        Keys(window, {key});
+        std::optional<TraceLine> end = WaitFor(
+            "end of picker", [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "ended"; });
+        if (end) {
+            EXPECT_EQ("", xdotool.WaitForWindow(title, 0)) << "the ended picker is still on the screen";
         }
         return end;
     }
@@ -600,8 +591,6 @@ struct BrowseButton {
     const char* title;
 };
 
-// One program run a picker: the desktop's pickers, opened one after another in one
-// process, now and then leave the next click without an answer on a loaded machine.
 class BrowseButtonOnScreen : public LumbaConfigOnScreen, public ::testing::WithParamInterface<BrowseButton> {};
 
 TEST_P(BrowseButtonOnScreen, OpensItsPickerOnItsBoxAndCancelKeepsTheBox) {
@@ -614,7 +603,7 @@ TEST_P(BrowseButtonOnScreen, OpensItsPickerOnItsBoxAndCancelKeepsTheBox) {
         const BrowseButton& browse = GetParam();
         SCOPED_TRACE(std::string(browse.kind) + " picker of " + std::to_string(browse.edit));
         std::optional<TraceLine> picker = OpenPicker(*dialog, browse.button);
-        ASSERT_TRUE(picker) << "no picker; the trace:\n" << TraceText();
+        ASSERT_TRUE(picker);
         EXPECT_EQ(browse.kind, (*picker)["kind"]);
         EXPECT_EQ(dialog->Find(browse.edit).text, (*picker)["initial"]);
         if (std::string(browse.kind) == "file") {
@@ -623,7 +612,7 @@ TEST_P(BrowseButtonOnScreen, OpensItsPickerOnItsBoxAndCancelKeepsTheBox) {
         }
 
         std::optional<TraceLine> end = EndPicker(browse.title, "Escape");
-        ASSERT_TRUE(end) << "the picker did not end; the trace:\n" << TraceText();
+        ASSERT_TRUE(end);
         EXPECT_EQ(IDCANCEL, end->Number("result"));
     }
 
@@ -637,14 +626,39 @@ TEST_P(BrowseButtonOnScreen, OpensItsPickerOnItsBoxAndCancelKeepsTheBox) {
     WaitForExit();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    By, BrowseButtonOnScreen,
-    ::testing::Values(BrowseButton{IDC_BROWSE_MODULE, IDC_MODULE_PATH, "file", "Open"},
-                      BrowseButton{IDC_BROWSE_INI, IDC_INI_PATH, "folder", "Select Folder"},
-                      BrowseButton{IDC_BROWSE_DIALOGS, IDC_DIALOGS_PATH, "file", "Open"},
-                      BrowseButton{IDC_BROWSE_WORK, IDC_WORK_PATH, "folder", "Select Folder"},
-                      BrowseButton{IDC_BROWSE_EXCHANGE, IDC_EXCHANGE_PATH, "folder", "Select Folder"}),
-    [](const ::testing::TestParamInfo<BrowseButton>& info) { return "Button" + std::to_string(info.param.button); });
+const BrowseButton kBrowseButtons[] = {
+    {IDC_BROWSE_MODULE, IDC_MODULE_PATH, "file", "Open"},
+    {IDC_BROWSE_INI, IDC_INI_PATH, "folder", "Select Folder"},
+    {IDC_BROWSE_DIALOGS, IDC_DIALOGS_PATH, "file", "Open"},
+    {IDC_BROWSE_WORK, IDC_WORK_PATH, "folder", "Select Folder"},
+    {IDC_BROWSE_EXCHANGE, IDC_EXCHANGE_PATH, "folder", "Select Folder"},
+};
+
+INSTANTIATE_TEST_SUITE_P(By, BrowseButtonOnScreen, ::testing::ValuesIn(kBrowseButtons),
+                         [](const ::testing::TestParamInfo<BrowseButton>& info) {
+                             return "Button" + std::to_string(info.param.button);
+                         });
+
+// A picker that has closed leaves nothing over the dialog: the next button takes its
+// first click.
+TEST_F(LumbaConfigOnScreen, PickersOpenOneAfterAnotherEachOnItsFirstClick) {
+    for (const EditBox& box : kEditBoxes) workspace.SetLibrarySetting(box.value, workspace.Path(box.value));
+    StartProgram();
+    std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
+    ASSERT_TRUE(dialog);
+
+    for (const BrowseButton& browse : kBrowseButtons) {
+        SCOPED_TRACE("picker of " + std::to_string(browse.edit));
+        std::optional<TraceLine> picker = OpenPicker(*dialog, browse.button);
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(dialog->Find(browse.edit).text, (*picker)["initial"]);
+        ASSERT_TRUE(EndPicker(browse.title, "Escape"));
+    }
+
+    Keys(dialog->window, {"Escape"});
+    ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
+    WaitForExit();
+}
 
 TEST_F(LumbaConfigOnScreen, LibraryPickerStartsOnTheFileInItsBox) {
     // Not the first file of its folder, which a picker's list shows first anyway.
@@ -656,9 +670,14 @@ TEST_F(LumbaConfigOnScreen, LibraryPickerStartsOnTheFileInItsBox) {
     std::optional<ShownDialog> dialog = WaitForDialog(IDD_CONFIG_DIALOG);
     ASSERT_TRUE(dialog);
 
-    ASSERT_TRUE(OpenPicker(*dialog, IDC_BROWSE_MODULE)) << "no picker; the trace:\n" << TraceText();
+    ASSERT_TRUE(OpenPicker(*dialog, IDC_BROWSE_MODULE));
+    // Enter takes the selected file, which the picker has only once it has read the folder.
+    std::optional<TraceLine> preselected = WaitFor(
+        "preselected file", [](const TraceLine& line) { return line.kind == "picker" && line["event"] == "preselected"; });
+    ASSERT_TRUE(preselected);
+    EXPECT_EQ(library, (*preselected)["path"]);
     std::optional<TraceLine> end = EndPicker("Open", "Return");
-    ASSERT_TRUE(end) << "the picker did not end; the trace:\n" << TraceText();
+    ASSERT_TRUE(end);
     EXPECT_EQ(IDOK, end->Number("result"));
     EXPECT_EQ(library, (*end)["path"]);
 

@@ -191,17 +191,15 @@ public:
         xdotool.Run(arguments);
     }
 
-    // Presses `key` until the window `caption` has gone, as a key can come too early.
+    // Presses `key` once in the window `caption`, shown and given the focus, which has to
+    // go on that one key.
     void Close(const std::string& window, const std::string& caption, const std::string& key) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            Press(window, {key});
-            const auto deadline = Clock::now() + std::chrono::seconds(3);
-            while (Clock::now() < deadline) {
-                if (!Shows(caption)) return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
+        Press(window, {key});
+        const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
+        while (Shows(caption) && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        ADD_FAILURE() << "\"" << caption << "\" did not close on " << key;
+        EXPECT_FALSE(Shows(caption)) << "\"" << caption << "\" did not close on " << key;
     }
 
     // From SAVE, where the focus starts, to the module box, whose text is selected there.

@@ -57,24 +57,45 @@ private:
         return reinterpret_cast<Function>(dlsym(gtk_, name));
     }
 
-    // Called by GTK's loop until the chooser is there: true asks to be called again.
+    // Called by GTK's loop until the chooser shows the file selected, which GTK does
+    // once it has read the file's folder: true asks to be called again. The trace says
+    // when, as a key pressed before then finds no file to take.
     static int Attempt(void* data) {
         auto* self = static_cast<GtkFilePreselection*>(data);
-        auto toplevels = self->Gtk<GList* (*)()>("gtk_window_list_toplevels");
-        auto chooserType = self->Gtk<unsigned long (*)()>("gtk_file_chooser_get_type");
-        auto isA = self->Gtk<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
         auto setFilename = self->Gtk<int (*)(void*, const char*)>("gtk_file_chooser_set_filename");
-        auto freeList = self->Gtk<void (*)(GList*)>("g_list_free");
-        if (!toplevels || !chooserType || !isA || !setFilename || !freeList) return self->Done();
-        bool found = false;
+        if (setFilename == nullptr) return self->Done();
+        void* chooser = self->FindChooser();
+        if (chooser == nullptr) return 1;
+        if (!self->handedOver_) setFilename(chooser, self->path_.c_str());
+        self->handedOver_ = true;
+        if (!self->Selected(chooser)) return 1;
+        dialog_trace::Line("picker event=preselected path=" + dialog_trace::Quoted(self->path_));
+        return self->Done();
+    }
+
+    void* FindChooser() const {
+        auto toplevels = Gtk<GList* (*)()>("gtk_window_list_toplevels");
+        auto chooserType = Gtk<unsigned long (*)()>("gtk_file_chooser_get_type");
+        auto isA = Gtk<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+        auto freeList = Gtk<void (*)(GList*)>("g_list_free");
+        if (!toplevels || !chooserType || !isA || !freeList) return nullptr;
+        void* chooser = nullptr;
         GList* windows = toplevels();
-        for (GList* window = windows; window != nullptr; window = window->next) {
-            if (!isA(window->data, chooserType())) continue;
-            setFilename(window->data, self->path_.c_str());
-            found = true;
+        for (GList* window = windows; window != nullptr && chooser == nullptr; window = window->next) {
+            if (isA(window->data, chooserType())) chooser = window->data;
         }
         freeList(windows);
-        return found ? self->Done() : 1;
+        return chooser;
+    }
+
+    bool Selected(void* chooser) const {
+        auto getFilename = Gtk<char* (*)(void*)>("gtk_file_chooser_get_filename");
+        auto freeText = Gtk<void (*)(void*)>("g_free");
+        if (!getFilename || !freeText) return false;
+        char* selected = getFilename(chooser);
+        bool same = selected != nullptr && path_ == selected;
+        freeText(selected);
+        return same;
     }
 
     int Done() {
@@ -85,7 +106,18 @@ private:
     std::string path_;
     void* gtk_ = nullptr;
     unsigned source_ = 0;
+    bool handedOver_ = false;
 };
+
+// FLTK's GTK chooser can return with the closing of its window still in GTK's output
+// buffer. Until GTK next speaks to the X server, which may be never, the closed picker
+// stays on the screen over the dialog and takes the clicks meant for it.
+void SendGtkRequests() {
+    void* gdk = dlopen("libgdk-x11-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (gdk == nullptr) return;
+    if (auto flush = reinterpret_cast<void (*)()>(dlsym(gdk, "gdk_flush"))) flush();
+    dlclose(gdk);
+}
 
 // FLTK's choosers show a filter as its name followed by "(patterns)". A name that ends
 // so already, as "Library (*.dll)" does, leaves that end to FLTK so that it shows once.
@@ -134,6 +166,7 @@ INT_PTR CFileDialog::DoModal() {
     }
     bool chosen = chooser.show() == 0 && chooser.filename() != nullptr && *chooser.filename() != '\0';
     preselection.reset();
+    SendGtkRequests();
     if (chosen) {
         m_pathName = chooser.filename();
         // A name typed without its extension finds the file that has the default one.
