@@ -129,8 +129,7 @@ public:
         if (!StartWineServer(environment)) return false;
         std::map<std::string, std::string> traced = environment;
         traced["WINEDEBUG"] = "-all,err+all,+relay,+loaddll";
-        std::vector<std::string> command = WineLoaderCommand(environment);
-        command.push_back(LumbaConfigExe());
+        const std::vector<std::string> command = WineCommand(environment, {LumbaConfigExe()});
         const std::string work = workspace.Path("work");
         const std::string log = RelayLog();
         program = std::async(std::launch::async, [command, traced, work, log] {

@@ -315,9 +315,9 @@ std::optional<std::string> ProgramOutput(const std::string& name, const std::str
                                          const std::vector<std::string>& arguments,
                                          const std::map<std::string, std::string>& variables) {
     StepLog output;
-    std::vector<std::string> command = WineLoaderCommand(variables);
-    command.insert(command.end(), {WindowsProgramPath("x64", name), WindowsPath(output.Path())});
-    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> program = {WindowsProgramPath("x64", name), WindowsPath(output.Path())};
+    program.insert(program.end(), arguments.begin(), arguments.end());
+    const std::vector<std::string> command = WineCommand(variables, program);
     if (!RunWineStep(what, command, variables)) return std::nullopt;
     return output.Text();
 }
@@ -451,8 +451,11 @@ std::vector<std::string> ProgramStart(const std::string& program) {
 
 }  // namespace
 
-std::vector<std::string> WineLoaderCommand(const std::map<std::string, std::string>& variables) {
-    return {"/usr/bin/setarch", "-R", Variable(variables, "WINELOADER")};
+std::vector<std::string> WineCommand(const std::map<std::string, std::string>& variables,
+                                     const std::vector<std::string>& program) {
+    std::vector<std::string> command = {"/usr/bin/setarch", "-R", Variable(variables, "WINELOADER")};
+    command.insert(command.end(), program.begin(), program.end());
+    return command;
 }
 
 bool StartWineServer(const std::map<std::string, std::string>& variables) {
@@ -464,12 +467,10 @@ void StopWineServer(const std::map<std::string, std::string>& variables) { RunSe
 bool ImportIntoRegistry(const RegistryChanges& changes, const std::string& importFile,
                         const std::map<std::string, std::string>& variables) {
     std::ofstream(importFile, std::ios::binary | std::ios::trunc) << changes.File();
-    std::vector<std::string> command = WineLoaderCommand(variables);
-    command.insert(command.end(), {WineProgramInPrefix(Variable(variables, "WINEPREFIX"), "system32/reg.exe"),
-                                   "import", WindowsPath(importFile)});
-    if (!RunWineStep("reg import " + importFile, command, variables)) {
-        return false;
-    }
+    const std::vector<std::string> command = WineCommand(
+        variables, {WineProgramInPrefix(Variable(variables, "WINEPREFIX"), "system32/reg.exe"), "import",
+                    WindowsPath(importFile)});
+    if (!RunWineStep("reg import " + importFile, command, variables)) return false;
     const std::optional<std::string> listing =
         ProgramOutput("registry_tree", "the import's read-back", KeysToReadBack(changes), variables);
     if (!listing) return false;
@@ -527,10 +528,9 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
     variables.erase("LD_LIBRARY_PATH");
     variables["WINEDEBUG"] = "-all,err+all,+relay";
 
-    std::vector<std::string> command = WineLoaderCommand(wine);
-    const std::vector<std::string> start = ProgramStart(program);
-    command.insert(command.end(), start.begin(), start.end());
-    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> started = ProgramStart(program);
+    started.insert(started.end(), arguments.begin(), arguments.end());
+    const std::vector<std::string> command = WineCommand(wine, started);
     ProcessResult result = RunProcess(command.front(), {command.begin() + 1, command.end()}, variables,
                                       workingDirectory, timeoutSeconds);
     if (EndedAbnormally(result.err)) {

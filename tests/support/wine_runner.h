@@ -71,11 +71,12 @@ ProcessResult RunWithoutPipes(const std::vector<std::string>& command,
                               const std::map<std::string, std::string>& environment,
                               const std::string& workingDirectory, const std::string& log, int timeoutSeconds);
 
-// The start of every command that runs a Windows program under Wine: the loader named by
-// WINELOADER in `variables`, under `setarch -R`. The loader sits at a fixed address
-// without Wine's preloader, and a heap the kernel placed at random above it now and then
-// takes an address Wine must map ("failed to map the shared user data").
-std::vector<std::string> WineLoaderCommand(const std::map<std::string, std::string>& variables);
+// The command that runs `program` (a Windows program and its arguments) under Wine: the
+// loader named by WINELOADER in `variables`, under `setarch -R`. The loader sits at a
+// fixed address without Wine's preloader, and a heap the kernel placed at random above it
+// now and then takes an address Wine must map ("failed to map the shared user data").
+std::vector<std::string> WineCommand(const std::map<std::string, std::string>& variables,
+                                     const std::vector<std::string>& program);
 
 // Wine's own program `file` below the prefix's drive_c/windows (e.g. "system32/reg.exe"),
 // to be run by that path: a bare name such as "reg" would be started through start.exe,
