@@ -53,7 +53,8 @@ TEST_F(FenwaRun, ApprovedSaleThenCommit) {
 
 TEST_F(FenwaRun, SaleOfAnotherReceiptReversesTheUncommittedOne) {
     Scenario("answer.rrn=000000000111\nanswer.authCode=AC1\n");
-    Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}, {"LUMBA_CHEQ_CNT", "1"}});
+    EXPECT_EQ(0, Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}, {"LUMBA_CHEQ_CNT", "1"}})
+                     .exitCode);
     Scenario("answer[2].rrn=000000000222\nanswer[2].authCode=AC2\n");
     ProcessResult next = Run({"authorize"}, {{"PAYMENT_AMOUNT", "500"}, {"RECEIPT_NUMBER", "R-2"}, {"LUMBA_CHEQ_CNT", "1"}});
 
@@ -73,9 +74,9 @@ TEST_F(FenwaRun, SaleOfAnotherReceiptReversesTheUncommittedOne) {
 }
 
 TEST_F(FenwaRun, DeclinedSaleAfterAReversalLeavesNothingToCommit) {
-    Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}});
+    EXPECT_EQ(0, Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}}).exitCode);
     Scenario("answer[2].responseCode=05\nanswer[2].text_message=DECLINED\n");
-    Run({"authorize"}, {{"PAYMENT_AMOUNT", "500"}, {"RECEIPT_NUMBER", "R-2"}});
+    EXPECT_EQ(0, Run({"authorize"}, {{"PAYMENT_AMOUNT", "500"}, {"RECEIPT_NUMBER", "R-2"}}).exitCode);
 
     EXPECT_TRUE(BytesEqual("RESPONSE_CODE=5\r\nRESPONSE_MESSAGE=DECLINED\r\n", Response()));
     for (const char* name : {"prev", "prevrrn", "canretr"}) EXPECT_FALSE(InWork(name)) << name;
@@ -89,9 +90,11 @@ TEST_F(FenwaRun, DeclinedSaleAfterAReversalLeavesNothingToCommit) {
 
 TEST_F(FenwaRun, SameReceiptTwiceThenCancelReversesBoth) {
     Scenario("answer.rrn=000000000100\n");
-    Run({"authorize"}, {{"PAYMENT_AMOUNT", "100"}, {"RECEIPT_NUMBER", "R-7"}, {"LUMBA_CHEQ_CNT", "1"}});
+    EXPECT_EQ(0, Run({"authorize"}, {{"PAYMENT_AMOUNT", "100"}, {"RECEIPT_NUMBER", "R-7"}, {"LUMBA_CHEQ_CNT", "1"}})
+                     .exitCode);
     Scenario("answer.rrn=000000000200\n");
-    Run({"authorize"}, {{"PAYMENT_AMOUNT", "200"}, {"RECEIPT_NUMBER", "R-7"}, {"LUMBA_CHEQ_CNT", "1"}});
+    EXPECT_EQ(0, Run({"authorize"}, {{"PAYMENT_AMOUNT", "200"}, {"RECEIPT_NUMBER", "R-7"}, {"LUMBA_CHEQ_CNT", "1"}})
+                     .exitCode);
 
     EXPECT_EQ(2u, Calls().size()) << "nothing reversed for the same receipt";
     EXPECT_TRUE(BytesEqual(StoredReversal("100", "000000000100", "643", kDefaultAuthCode) +
@@ -118,15 +121,15 @@ TEST_F(FenwaRun, SameReceiptTwiceThenCancelReversesBoth) {
 }
 
 TEST_F(FenwaRun, FailedReversalRefusesTheEndOfDayUntilItsRetrySucceeds) {
-    Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}});
+    EXPECT_EQ(0, Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}}).exitCode);
     EXPECT_FALSE(HasCheque()) << "no spool, so the cheque file is gone";
     Scenario("answer[1].responseCode=05\n");
-    Run({"authorize"}, {{"PAYMENT_AMOUNT", "300"}, {"RECEIPT_NUMBER", "R-2"}});
+    EXPECT_EQ(0, Run({"authorize"}, {{"PAYMENT_AMOUNT", "300"}, {"RECEIPT_NUMBER", "R-2"}}).exitCode);
     const std::string queued = StoredReversal("221", kDefaultRrn, "643", kDefaultAuthCode);
     EXPECT_TRUE(BytesEqual(queued, Work("canretr")));
     EXPECT_TRUE(BytesEqual(StoredReversal("300", kDefaultRrn, "643", kDefaultAuthCode), Work("prevrrn")));
     EXPECT_TRUE(BytesEqual(SpoolEntry("221"), Work("SPOOL"))) << "the failed reversal's receipt too";
-    Run({"commit"});
+    EXPECT_EQ(0, Run({"commit"}).exitCode);
     EXPECT_TRUE(BytesEqual(queued, Work("canretr"))) << "commit leaves the queue";
     const std::string logSoFar = Work("env.txt");
 
@@ -319,7 +322,7 @@ TEST_F(FenwaRun, DeclinedSaleKeepsNoPendingState) {
 
 TEST_F(FenwaRun, LibrarysMessageIsAnsweredInCp866) {
     Scenario("answer.text_message=" + ScenarioBytes(Cp1251("ОДОБРЕНО ёж")) + "\n");
-    Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}});
+    EXPECT_EQ(0, Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}}).exitCode);
 
     const std::string message = Cp866("ОДОБРЕНО ёж");
     EXPECT_TRUE(BytesEqual("RESPONSE_CODE=0\r\nRESPONSE_MESSAGE=" + message + "\r\n", Response()));
@@ -327,16 +330,16 @@ TEST_F(FenwaRun, LibrarysMessageIsAnsweredInCp866) {
     EXPECT_TRUE(BytesEqual(OperationLog("authorize", "221", "0 " + message), Work("env.txt")));
 
     ForgetResponse();
-    Run({"commit"});
+    EXPECT_EQ(0, Run({"commit"}).exitCode);
     EXPECT_TRUE(BytesEqual("RESPONSE_CODE=0\r\nRESPONSE_MESSAGE=" + Cp866("ОДОБРЕНО") + "\r\n", Response()))
         << "commit answers with the message's first word";
 }
 
 TEST_F(FenwaRun, CommitOfASaleWithoutMessageAnswersWithTheCardNumber) {
     Scenario("answer.text_message=\n");
-    Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}});
+    EXPECT_EQ(0, Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}}).exitCode);
     ForgetResponse();
-    Run({"commit"});
+    EXPECT_EQ(0, Run({"commit"}).exitCode);
     EXPECT_TRUE(BytesEqual("RESPONSE_CODE=0\r\nRESPONSE_MESSAGE=400000******0002\r\n", Response()));
 }
 
@@ -442,8 +445,8 @@ class FenwaCurrency : public FenwaRun, public ::testing::WithParamInterface<Curr
 TEST_P(FenwaCurrency, IsSentWithTheSaleAndKeptForItsReversal) {
     std::remove(workspace.Path("ini/currency.def").c_str());
     if (GetParam().present) workspace.WriteFile("ini/currency.def", GetParam().file);
-    Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}});
-    Run({"cancel"});
+    EXPECT_EQ(0, Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}}).exitCode);
+    EXPECT_EQ(0, Run({"cancel"}).exitCode);
 
     EXPECT_TRUE(BytesEqual(OperationRequest(kPurchaseOperation, "221", GetParam().currency), Request(1)));
     EXPECT_TRUE(BytesEqual(ReversalRequest("221", kDefaultRrn, GetParam().currency, kDefaultAuthCode), Request(2)));

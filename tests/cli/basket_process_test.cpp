@@ -16,7 +16,7 @@ namespace {
 const char kGoods[] =
     "{\"BasketVersion\":1,\"CurrencyCode\":643,\"TotalAmount\":3200,\"SaleNumber\":\"S-17\",\n"
     " \"Items\":[{\"ProductName\":\"\xD0\x9C\xD0\xBE\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBE\",\"Quantity\":2,\"Price\":1000},\n"
-    "           {\"ProductName\":\"Tea\",\"CommodityCode\":\"4600\",\"Measure\":\"kg\",\"Exponenta\":3,"
+    "           {\"ProductName\":\"Th\xC3\xA9 noir\",\"CommodityCode\":\"4600\",\"Measure\":\"kg\",\"Exponenta\":3,"
     "\"Quantity\":1500,\"Price\":800}]}";
 
 std::string ExpectedBasketWithoutItemsAddress() {
@@ -42,8 +42,9 @@ std::string ExpectedItems() {
     items[0].Quantity = 2;
     items[0].Price = 1000;
     items[0].Amount = 2000;
-    std::memcpy(items[1].ProductName, "Tea", 3);
-    items[1].ProductNameLen = 3;
+    // "é" has no byte in CP1251: the name stops before it and never takes a look-alike "e".
+    std::memcpy(items[1].ProductName, "Th", 2);
+    items[1].ProductNameLen = 2;
     std::memcpy(items[1].CommodityCode, "4600", 4);
     items[1].CommodityCodeLen = 4;
     items[1].Measure = 'k';

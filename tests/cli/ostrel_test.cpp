@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,14 +61,15 @@ protected:
     }
 
     ProcessResult Run(const std::vector<std::string>& arguments,
-                      const std::map<std::string, std::string>& extraEnvironment = {}) {
+                      const std::map<std::string, std::string>& extraEnvironment = {},
+                      const std::optional<HeldInput>& input = std::nullopt) {
         std::map<std::string, std::string> environment = workspace.Environment();
         // The usage screen writes to a console of its own, a window that no stream of
         // the test reaches. Without Wine's console host none can be made, and the
         // screen goes to standard output, as on a Windows that refuses AllocConsole.
         if (RunsUnderWine()) environment["WINEDLLOVERRIDES"] = "conhost.exe=d";
         for (const auto& [name, value] : extraEnvironment) environment[name] = value;
-        return RunProcess(ProgramPath("Ostrel"), arguments, environment, workspace.Path("work"));
+        return RunProcess(ProgramPath("Ostrel"), arguments, environment, workspace.Path("work"), 20, input);
     }
 
     std::string Output() { return workspace.ReadFile("exchange/output.dat"); }
@@ -369,16 +371,19 @@ TEST_F(OstrelRun, NeitherOperationNorQueryIsRefusedWithMinusOne) {
 
 TEST_F(OstrelRun, UsageScreenForHelpOrAnEmptyCommandLine) {
     const std::string usage = UsageTextsAsWritten();
+    // Then the "pause", with standard input a pipe that stays open: Windows' command
+    // processor prompts and waits there until a key comes; the POSIX build asks only a
+    // person at a terminal, and so ends without one before any key would be given.
+    const HeldInput key{usage, RunsUnderWine() ? 2 : 3600, "k"};
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, std::vector<std::string>{"/?"}, std::vector<std::string>{"/o1", "/a5", "/?"}}) {
-        ProcessResult result = Run(arguments);
+        ProcessResult result = Run(arguments, {}, key);
 
         EXPECT_EQ(0, result.exitCode);
         const std::string screen = result.out.substr(0, usage.size());
         const std::string afterScreen = result.out.substr(screen.size());
         EXPECT_EQ(usage, screen);
-        // Then the "pause": Windows' command processor prompts for a key; the POSIX
-        // build asks only a person at a terminal, and there is none.
+        EXPECT_EQ(RunsUnderWine(), result.keyGiven) << "a key is given only to a run still waiting after the screen";
         EXPECT_EQ(RunsUnderWine(), !afterScreen.empty()) << afterScreen;
         EXPECT_EQ("", result.err);
     }

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "tests/support/test_support.h"
@@ -75,12 +77,69 @@ std::vector<std::string> Wrapper() {
     }
 }
 
+// The program's standard input: /dev/null, or the pipe of a HeldInput, whose ends the
+// runner keeps until the program has ended.
+class StandardInput {
+public:
+    explicit StandardInput(const std::optional<HeldInput>& held) : held_(held) {
+        if (held_ && ::pipe2(pipe_, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "cannot make the input pipe: " << std::strerror(errno);
+            held_.reset();
+        }
+    }
+    ~StandardInput() {
+        for (int end : pipe_) {
+            if (end >= 0) ::close(end);
+        }
+    }
+    StandardInput(const StandardInput&) = delete;
+    StandardInput& operator=(const StandardInput&) = delete;
+
+    void AddTo(posix_spawn_file_actions_t& actions) const {
+        if (held_) {
+            posix_spawn_file_actions_adddup2(&actions, pipe_[0], 0);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        }
+    }
+
+    // How long the runner may wait for output before the key falls due.
+    long long MillisecondsUntilDue(const std::string& out, long long limit) {
+        if (!held_ || given_) return limit;
+        if (!due_ && out.find(held_->awaited) != std::string::npos) {
+            due_ = Clock::now() + std::chrono::seconds(held_->seconds);
+        }
+        if (!due_) return limit;
+        const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(*due_ - Clock::now()).count();
+        return std::max(0LL, std::min(left, limit));
+    }
+
+    // Writes the key once it is due, if `pid` has not ended by then; true when written.
+    bool GiveKeyWhenDue(pid_t pid) {
+        if (!due_ || given_ || Clock::now() < *due_) return false;
+        given_ = true;
+        siginfo_t ended = {};
+        if (::waitid(P_PID, pid, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0) return false;
+        // The read end stays open here too, so the write never meets a closed pipe.
+        return ::write(pipe_[1], held_->key.data(), held_->key.size()) == static_cast<ssize_t>(held_->key.size());
+    }
+
+private:
+    std::optional<HeldInput> held_;
+    int pipe_[2] = {-1, -1};
+    std::optional<Clock::time_point> due_;
+    bool given_ = false;
+};
+
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment,
-                         const std::string& workingDirectory, int timeoutSeconds) {
-    if (IsWindowsProgram(program)) return RunUnderWine(program, arguments, environment, workingDirectory, timeoutSeconds);
+                         const std::string& workingDirectory, int timeoutSeconds,
+                         const std::optional<HeldInput>& input) {
+    if (IsWindowsProgram(program)) {
+        return RunUnderWine(program, arguments, environment, workingDirectory, timeoutSeconds, input);
+    }
     ProcessResult result;
 
     std::vector<std::string> argv;
@@ -105,9 +164,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         return result;
     }
 
+    StandardInput standardInput(input);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    standardInput.AddTo(actions);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
@@ -163,7 +223,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         for (const Stream& stream : streams) {
             if (stream.descriptor >= 0) polled[count++] = {stream.descriptor, POLLIN, 0};
         }
-        int ready = ::poll(polled, static_cast<nfds_t>(count), static_cast<int>(std::min(remaining, 1000LL)));
+        const long long wait = standardInput.MillisecondsUntilDue(result.out, std::min(remaining, 1000LL));
+        int ready = ::poll(polled, static_cast<nfds_t>(count), static_cast<int>(wait));
+        if (standardInput.GiveKeyWhenDue(pid)) result.keyGiven = true;
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) continue;
         for (Stream& stream : streams) {

@@ -173,6 +173,21 @@ TEST(RunProcess, GivesTheProgramNoInputEvenWhenTheTestHasSome) {
     EXPECT_EQ(result.out, "done\n");
 }
 
+TEST(RunProcess, HeldInputWaitsAndGivesTheKeyOnlyToAProgramStillRunning) {
+    const HeldInput input{"ready", 1, "k\n"};
+    const auto started = std::chrono::steady_clock::now();
+    ProcessResult reader =
+        RunProcess("/bin/sh", {"-c", "echo ready; read -r key; echo \"got $key\""}, {}, "/", 20, input);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_TRUE(reader.keyGiven);
+    EXPECT_EQ(reader.out, "ready\ngot k\n");
+    EXPECT_EQ(reader.exitCode, 0);
+
+    ProcessResult ended = RunProcess("/bin/sh", {"-c", "echo ready"}, {}, "/", 20, input);
+    EXPECT_FALSE(ended.keyGiven);
+    EXPECT_EQ(ended.exitCode, 0);
+}
+
 TEST(RunProcess, FailsTheTestWhenTheProgramCannotStart) {
     struct Case {
         std::string program;

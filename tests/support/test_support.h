@@ -131,15 +131,28 @@ struct ProcessResult {
     bool timedOut = false;
     std::string out;        // everything written to stdout
     std::string err;        // everything written to stderr
+    bool keyGiven = false;  // a HeldInput's key was written: the program still ran when it fell due
 };
 
-// Runs `program` (a path, or a name looked up in PATH) with stdin from /dev/null in
-// `workingDirectory`; one of the project's Windows programs runs under Wine. The environment holds PATH (the test's own unless given) and
-// `environment`, nothing else. A program still running after `timeoutSeconds` is
-// killed with its process group and the test fails.
+// Standard input as a pipe that stays open for the whole run, so that a program
+// reading it waits. Once standard output holds `awaited` and the program has gone on
+// running `seconds` longer, `key` is written to it; a program that ends before gets
+// nothing.
+struct HeldInput {
+    std::string awaited;
+    int seconds = 0;
+    std::string key;
+};
+
+// Runs `program` (a path, or a name looked up in PATH) with stdin from /dev/null, or
+// `input`, in `workingDirectory`; one of the project's Windows programs runs under Wine.
+// The environment holds PATH (the test's own unless given) and `environment`, nothing
+// else. A program still running after `timeoutSeconds` is killed with its process
+// group and the test fails.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment,
-                         const std::string& workingDirectory, int timeoutSeconds = 20);
+                         const std::string& workingDirectory, int timeoutSeconds = 20,
+                         const std::optional<HeldInput>& input = std::nullopt);
 
 // ASAN_OPTIONS under which a fault ends a program by its signal, as in a build
 // without AddressSanitizer, which would report it and exit with a code instead.

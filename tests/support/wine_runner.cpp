@@ -504,7 +504,8 @@ std::string WinesOwnOutput(const std::string& trace) {
 
 ProcessResult RunUnderWine(const std::string& program, const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& environment,
-                           const std::string& workingDirectory, int timeoutSeconds) {
+                           const std::string& workingDirectory, int timeoutSeconds,
+                           const std::optional<HeldInput>& input) {
     std::map<std::string, std::string> wine = WineSettings();
     if (wine.empty()) ADD_FAILURE() << "Wine is not set up: run scripts/setup-wine.sh (no " << WINE_DIR << "/env.sh)";
     PrefixLock lock(wine["WINEPREFIX"]);
@@ -532,7 +533,7 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
     started.insert(started.end(), arguments.begin(), arguments.end());
     const std::vector<std::string> command = WineCommand(wine, started);
     ProcessResult result = RunProcess(command.front(), {command.begin() + 1, command.end()}, variables,
-                                      workingDirectory, timeoutSeconds);
+                                      workingDirectory, timeoutSeconds, input);
     if (EndedAbnormally(result.err)) {
         result.signaled = true;
         result.signal = SIGABRT;

@@ -18,7 +18,8 @@ namespace test_support {
 // unhandled exception counts as ended by a signal.
 ProcessResult RunUnderWine(const std::string& program, const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& environment,
-                           const std::string& workingDirectory, int timeoutSeconds);
+                           const std::string& workingDirectory, int timeoutSeconds,
+                           const std::optional<HeldInput>& input);
 
 // What an import does to a prefix's registry: it removes each key of `removed` with all
 // below it, then makes each key of `keys` with the values given (none: an empty key).
