@@ -254,8 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExchangeCase{"PlainFolder", std::string("<exchange>\0", 11), true, "exchange/output.dat"},
                       ExchangeCase{"FolderEndingInBackslash", std::string("<exchange>\\\0", 12), true,
                                    "exchange/output.dat"},
+                      // 246 characters with the slash: the backslash added after it makes output_ex.dat's
+                      // full name 260 characters, one too many; a slash taken for the separator, 259.
                       ExchangeCase{"FolderEndingInSlashGetsABackslash", std::string("<exchange>/\0", 12), true,
-                                   "exchange/output.dat"},
+                                   "exchange/output.dat", 245, false},
                       ExchangeCase{"ValueWithoutTerminatorLosesItsLastByte", "<exchange>X", true,
                                    "exchange/output.dat"},
                       ExchangeCase{"EmptyValueMeansTheCurrentFolder", std::string("\0", 1), true, "work/output.dat"},

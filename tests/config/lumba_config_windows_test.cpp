@@ -46,18 +46,21 @@ std::string X64SimulatorLibrary(const std::string& file = "drovik.dll") {
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
 // The values of one key in a registry file of Wine's (system.reg), as written there:
-// "Name"="text" for a NUL-terminated string, with \\ and \" escaped.
-std::map<std::string, std::string> KeyInRegistryFile(const std::string& path, const std::string& section) {
-    std::map<std::string, std::string> values;
+// "Name"="text" for a NUL-terminated string, with \\ and \" escaped; none when the
+// file has no such key.
+std::optional<std::map<std::string, std::string>> KeyInRegistryFile(const std::string& path,
+                                                                    const std::string& section) {
+    std::optional<std::map<std::string, std::string>> values;
     std::ifstream file(path);
     std::string line;
     bool inSection = false;
     while (std::getline(file, line)) {
         if (!line.empty() && line[0] == '[') inSection = line.compare(0, section.size(), section) == 0;
+        if (inSection && !values) values.emplace();
         if (!inSection || line.empty() || line[0] != '"') continue;
         std::size_t equals = line.find("\"=");
         if (equals == std::string::npos) continue;
-        values[line.substr(1, equals - 1)] = line.substr(equals + 2);
+        (*values)[line.substr(1, equals - 1)] = line.substr(equals + 2);
     }
     return values;
 }
@@ -119,7 +122,7 @@ public:
     }
 
     // The settings key as the program left it, read once Wine has written its registry.
-    std::map<std::string, std::string> SavedSettings() {
+    std::optional<std::map<std::string, std::string>> SavedSettings() {
         StopWine();
         return KeyInRegistryFile(prefix + "/system.reg", kSettingsSectionInPrefix);
     }
@@ -266,7 +269,7 @@ TEST_F(LumbaConfigUnderWine, OnAnEmptyRegistryTheLoadBoxComesFirstThenTheDialog)
     Close(dialog, kDialogCaption, "Escape");
     EXPECT_EQ(0, WaitForExit().exitCode);
     EXPECT_EQ(1u, MessageBoxCallsSoFar().size());
-    EXPECT_TRUE(SavedSettings().empty()) << "leaving created the key";
+    EXPECT_FALSE(SavedSettings()) << "leaving created the key";
 }
 
 // ---- Saving -------------------------------------------------------------------------

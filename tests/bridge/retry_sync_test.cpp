@@ -1,0 +1,98 @@
+// The retry's new queue must be on the disk before it replaces the old one: a power
+// cut, unlike a kill, loses what the page cache held. The system's fsync, fdatasync
+// and rename come to the hooks below first (the linker's --wrap), which note, in
+// order, which file each syncs or moves and how large it is then.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge/reversal_journal.h"
+#include "tests/bridge/bridge_test_support.h"
+
+using namespace bridge_tests;
+
+namespace {
+
+struct FileEvent {
+    bool rename = false;  // a sync otherwise
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;  // -1: the file could not be looked at
+    std::string to;   // where a rename moved it
+};
+
+std::vector<FileEvent> fileEvents;
+
+FileEvent Described(bool found, const struct stat& status) {
+    FileEvent event;
+    if (found) {
+        event.device = status.st_dev;
+        event.inode = status.st_ino;
+        event.size = status.st_size;
+    }
+    return event;
+}
+
+void NoteSync(int descriptor) {
+    struct stat status;
+    fileEvents.push_back(Described(::fstat(descriptor, &status) == 0, status));
+}
+
+}  // namespace
+
+extern "C" {
+int __real_fsync(int descriptor);
+int __real_fdatasync(int descriptor);
+int __real_rename(const char* from, const char* to);
+
+int __wrap_fsync(int descriptor) {
+    NoteSync(descriptor);
+    return __real_fsync(descriptor);
+}
+int __wrap_fdatasync(int descriptor) {
+    NoteSync(descriptor);
+    return __real_fdatasync(descriptor);
+}
+int __wrap_rename(const char* from, const char* to) {
+    struct stat status;
+    FileEvent event = Described(::stat(from, &status) == 0, status);
+    event.rename = true;
+    event.to = to;
+    fileEvents.push_back(event);
+    return __real_rename(from, to);
+}
+}
+
+namespace {
+
+using RetrySync = BridgeFolder;
+
+TEST_F(RetrySync, NewQueueIsSyncedWholeBeforeItReplacesTheOldOne) {
+    Write("canretr", StoredReversal("221", "612345678901", "643", "A1B2C3") +
+                         StoredReversal("1500", "612345678902", "978", "B2"));
+    SetFakeAnswers({{0, "000", ""}, {0, "05", ""}});
+    fileEvents.clear();
+    UserAuthIntShort record = ZeroRequest();
+    RetryFailedReversals(&record);
+
+    std::size_t replaced = 0;
+    while (replaced < fileEvents.size() && !(fileEvents[replaced].rename && fileEvents[replaced].to == "canretr")) {
+        ++replaced;
+    }
+    ASSERT_LT(replaced, fileEvents.size()) << "the new queue was not moved over the old one";
+    const FileEvent& move = fileEvents[replaced];
+    ASSERT_NE(-1, move.size);
+    bool syncedWhole = false;
+    for (std::size_t i = 0; i < replaced; ++i) {
+        const FileEvent& sync = fileEvents[i];
+        syncedWhole = syncedWhole || (!sync.rename && sync.device == move.device && sync.inode == move.inode &&
+                                      sync.size == move.size);
+    }
+    EXPECT_TRUE(syncedWhole) << "no sync of the new queue's " << move.size << " bytes before the rename";
+}
+
+}  // namespace
