@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -128,9 +130,27 @@ struct Median {
     double peakKib = 0;
 };
 
+// A reporter made here gets nothing from the library's flags, so --benchmark_color is
+// read here as the library reads it: the last one counts, and "auto", the default, means
+// colour on a terminal only. Read before Initialize, which takes the flags out of argv.
+benchmark::ConsoleReporter::OutputOptions ConsoleOptions(int argc, char** argv) {
+    static const char kFlag[] = "--benchmark_color=";
+    std::string value = "auto";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kFlag, sizeof kFlag - 1) == 0) value = argv[i] + sizeof kFlag - 1;
+    }
+    for (char& letter : value) letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    bool color = value == "auto" ? isatty(STDOUT_FILENO) != 0
+                                 : !(value == "false" || value == "no" || value == "off" || value == "0" ||
+                                     value == "f" || value == "n");
+    return color ? benchmark::ConsoleReporter::OO_ColorTabular : benchmark::ConsoleReporter::OO_Tabular;
+}
+
 // Shows the runs as the console does and keeps the median of each benchmark.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    explicit MedianReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     std::map<std::string, Median> medians;
 
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -178,9 +198,9 @@ void Register(const std::string& name, std::function<void(benchmark::State&)> bo
 }
 
 int RunBenchmarks(int argc, char** argv, const std::vector<Ratio>& ratios) {
+    MedianReporter reporter(ConsoleOptions(argc, argv));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios of the medians of %d repetitions, %u cores:\n", kRepetitions,
                 std::thread::hardware_concurrency());

@@ -29,20 +29,22 @@ has_russian_locale() { locale -a 2>/dev/null | grep -qix 'ru_RU.utf-\?8'; }
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
-# The names above, clang's runtime among them, and the source line written below are
-# bookworm's. Elsewhere nothing is installed: a system that has everything goes on,
-# any other stops here rather than inside apt or CMake.
+# The names above, clang's runtime among them, the source line written below and the
+# way the locale is made are bookworm's. Elsewhere nothing is changed: a system that
+# has everything goes on, any other stops here rather than inside apt, CMake or a test.
 release=$( (. /etc/os-release 2>/dev/null && echo "${ID:-}:${VERSION_CODENAME:-}") || true)
 if [ "$release" != debian:bookworm ]; then
   system=$( (. /etc/os-release 2>/dev/null && echo "${PRETTY_NAME:-}") || true)
   echo "scripts/install-dependencies.sh installs Debian 12 (bookworm)'s packages; this system is ${system:-not one that /etc/os-release names}." >&2
-  if [ ${#missing[@]} -gt 0 ] || [ "${sources_added:-}" = yes ]; then
-    [ ${#missing[@]} -eq 0 ] || echo "Not installed here: ${missing[*]}" >&2
-    [ "${sources_added:-}" != yes ] || echo "No deb-src source line either (the Windows build runs 'apt-get source libjsonparser')." >&2
-    echo "Install their counterparts of this system by hand, then run this again; nothing was changed." >&2
+  if [ ${#missing[@]} -gt 0 ] || [ "${sources_added:-}" = yes ] || ! has_russian_locale; then
+    echo "Missing here:" >&2
+    [ ${#missing[@]} -eq 0 ] || echo "  packages: ${missing[*]}" >&2
+    [ "${sources_added:-}" != yes ] || echo "  a deb-src source line (the Windows build runs 'apt-get source libjsonparser')" >&2
+    has_russian_locale || echo "  the ru_RU.UTF-8 locale (the Wine cases take their code pages from it)" >&2
+    echo "Install or make their counterparts of this system by hand, then run this again; nothing was changed." >&2
     exit 1
   fi
-  echo "Everything it installs is here already: going on." >&2
+  echo "Everything it installs or makes is here already: going on." >&2
 fi
 
 if { [ ${#missing[@]} -gt 0 ] || [ "${sources_added:-}" = yes ] || ! has_russian_locale; } &&
