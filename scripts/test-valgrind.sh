@@ -18,31 +18,35 @@ trap 'exit 143' TERM
 export DROVIK_TEST_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
 --errors-for-leak-kinds=definite --suppressions=$PWD/scripts/valgrind.supp --log-file=$logs/memcheck.%p.log"
 
-# The test programs, each with the tests to leave out: the library simulator's
-# deliberate write through a null pointer, which memcheck rightly reports;
+# The test programs, each with the prefix of its cases' names in ctest (the names that
+# scripts/ctest-summary.sh holds their skips to) and the tests to leave out: the library
+# simulator's deliberate write through a null pointer, which memcheck rightly reports;
 # LumbaConfig's file and folder pickers are GTK's own dialogs, which memcheck slows
 # past the tests' waits and in which it reports GTK's own faults. Fenwa's inputs cases
 # (FenwaInputs, FenwaAnswerCode) run its sanitizer build, which memcheck cannot run,
 # and the run as another user (FenwaReadOnlyNewFiles) starts a copy of Fenwa through
 # setpriv and sh: the wrapper reaches neither, so here they would run unchecked.
 suites=(
-  "ostrel_tests:*AFaultInTheLibrary*"
-  "fenwa_tests:FenwaInputs.*:*/FenwaAnswerCode.*:*/FenwaReadOnlyNewFiles.*"
-  "lumba_config_core_tests:"
-  "lumba_config_gui_tests:*Picker*"
+  "ostrel_tests::*AFaultInTheLibrary*"
+  "fenwa_tests:fenwa.:FenwaInputs.*:*/FenwaAnswerCode.*:*/FenwaReadOnlyNewFiles.*"
+  "lumba_config_core_tests:lumba_config_core.:"
+  "lumba_config_gui_tests:lumba_config_gui.:*Picker*"
 )
 shards=$(nproc)
 [ "$shards" -gt 4 ] && shards=4
 
 failed=0
+results=()
 for suite in "${suites[@]}"; do
-  program=${suite%%:*}
-  excluded=${suite#*:}
+  program=${suite%%:*} rest=${suite#*:}
+  prefix=${rest%%:*} excluded=${rest#*:}
   pids=()
   for ((shard = 0; shard < shards; shard++)); do
     GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
-      start_in_session "$build/bin/$program" --gtest_filter="*${excluded:+-$excluded}" >"$logs/$program.$shard.out" 2>&1
+      start_in_session "$build/bin/$program" --gtest_filter="*${excluded:+-$excluded}" \
+      --gtest_output="xml:$logs/$program.$shard.xml" >"$logs/$program.$shard.out" 2>&1
     pids+=($!)
+    results+=(--prefix "$prefix" "$logs/$program.$shard.xml")
   done
   for ((shard = 0; shard < shards; shard++)); do
     if ! wait "${pids[$shard]}"; then
@@ -52,6 +56,8 @@ for suite in "${suites[@]}"; do
     fi
   done
 done
+
+scripts/ctest-summary.sh --memcheck "${results[@]}" || failed=1
 
 checked=$(find "$logs" -name 'memcheck.*.log' | wc -l)
 reports=$(find "$logs" -name 'memcheck.*.log' -size +0)

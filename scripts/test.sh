@@ -4,7 +4,8 @@
 # the POSIX programs and once against the Windows programs under Wine (the 32-bit ones
 # where this machine's Wine runs 32-bit code, else their x86-64 build), and
 # LumbaConfig's Windows dialogs under Wine. A case may skip only where this machine or
-# the case's design explains it (scripts/ctest-summary.sh lists those skips).
+# the case's design explains it (scripts/ctest-summary.sh lists those skips). The
+# sanitized, memcheck and fuzz runs follow in turn, each only where all before it passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 results=""
@@ -28,8 +29,15 @@ scripts/choose-wine-build.sh
 WINE_TESTS=ON scripts/build.sh
 
 results=$(mktemp /tmp/drovik-ctest.XXXXXX)
-ctest --test-dir build --output-on-failure -j"$(nproc)" --output-junit "$results"
-scripts/ctest-summary.sh "$results" "$(cat build-wine/windows-build)" "$(cat build-wine/windows-build-reason)"
+plain_suite=passed
+ctest --test-dir build --output-on-failure -j"$(nproc)" --output-junit "$results" || plain_suite=failed
+# Also after a failed case: what skipped and what did not run may be why.
+scripts/ctest-summary.sh "$results" "$(cat build-wine/windows-build)" "$(cat build-wine/windows-build-reason)" ||
+  plain_suite=failed
+if [ "$plain_suite" = failed ]; then
+  echo "The plain suite failed; the sanitized, memcheck and fuzz runs do not follow." >&2
+  exit 1
+fi
 
 scripts/test-sanitized.sh
 scripts/test-valgrind.sh
