@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -132,8 +133,12 @@ public:
         std::map<std::string, std::string> environment = workspace.Environment();
         environment["DISPLAY"] = display.Name();
         environment["HOME"] = workspace.Root();
+        // A home as a desktop user's: GTK 2's file chooser, saving its settings where no
+        // such folder is yet, makes it and leaks the folder's name.
+        std::filesystem::create_directories(workspace.Path(".config/gtk-2.0"));
         environment["DIALOG_LAYER_TRACE"] = TracePath();
-        environment["LSAN_OPTIONS"] = "suppressions=" LSAN_SUPPRESSIONS;
+        // The report of the suppressions used would fill the standard error the cases check.
+        environment["LSAN_OPTIONS"] = "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0";
         for (const auto& [name, value] : extraEnvironment) environment[name] = value;
         const std::string work = workspace.Path("work");
         program = std::async(std::launch::async, [environment, work] {
