@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -132,8 +133,12 @@ public:
         std::map<std::string, std::string> environment = workspace.Environment();
         environment["DISPLAY"] = display.Name();
         environment["HOME"] = workspace.Root();
+        // A home as a desktop user's: GTK 2's file chooser, saving its settings where no
+        // such folder is yet, makes it and leaks the folder's name.
+        std::filesystem::create_directories(workspace.Path(".config/gtk-2.0"));
         environment["DIALOG_LAYER_TRACE"] = TracePath();
-        environment["LSAN_OPTIONS"] = "suppressions=" LSAN_SUPPRESSIONS;
+        // The report of the suppressions used would fill the standard error the cases check.
+        environment["LSAN_OPTIONS"] = "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0";
         for (const auto& [name, value] : extraEnvironment) environment[name] = value;
         const std::string work = workspace.Path("work");
         program = std::async(std::launch::async, [environment, work] {
@@ -141,11 +146,14 @@ public:
         });
     }
 
-    ProcessResult WaitForExit() {
+    // The sanitized build reports leaks and late errors only here, at the end.
+    void ExpectCleanExit() {
         EXPECT_EQ(std::future_status::ready, program.wait_for(std::chrono::seconds(kWaitSeconds)))
             << "LumbaConfig is still running";
         display.Stop();
-        return program.get();
+        const ProcessResult result = program.get();
+        EXPECT_EQ(0, result.exitCode) << (result.signaled ? "ended by signal " + std::to_string(result.signal) : "");
+        EXPECT_EQ("", result.err) << "LumbaConfig's standard error";
     }
 
     std::string TracePath() const { return workspace.Path("trace.txt"); }
@@ -332,7 +340,7 @@ TEST_F(LumbaConfigOnScreen, ShowsTheSavedSettingsAndSavesWhatIsTyped) {
     EXPECT_EQ(typed.at("LocationPath") + "|" + typed.at("IniPath") + "|" + typed.at("DialogsPath") + "|" +
                   typed.at("WorkPath") + "|" + typed.at("ExchangePath") + "|",
               endedTexts);
-    EXPECT_EQ(0, WaitForExit().exitCode);
+    ExpectCleanExit();
 }
 
 TEST_F(LumbaConfigOnScreen, EnterInAnEditBoxSaves) {
@@ -351,7 +359,7 @@ TEST_F(LumbaConfigOnScreen, EnterInAnEditBoxSaves) {
     Keys((*box)["window"], {"Return"});
     Keys(dialog->window, {"Escape"});
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
-    WaitForExit();
+    ExpectCleanExit();
 }
 
 TEST_F(LumbaConfigOnScreen, FocusStartsOnSave) {
@@ -368,7 +376,7 @@ TEST_F(LumbaConfigOnScreen, FocusStartsOnSave) {
     Keys((*box)["window"], {"Return"});
     Keys(dialog->window, {"Escape"});
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
-    WaitForExit();
+    ExpectCleanExit();
 }
 
 TEST_F(LumbaConfigOnScreen, FreshMachineShowsTheMissingKeyFirstThenSavesFiveEmptyValues) {
@@ -394,7 +402,7 @@ TEST_F(LumbaConfigOnScreen, FreshMachineShowsTheMissingKeyFirstThenSavesFiveEmpt
     Keys((*saved)["window"], {"Return"});
     Keys(dialog->window, {"Escape"});
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
-    EXPECT_EQ(0, WaitForExit().exitCode);
+    ExpectCleanExit();
 }
 
 TEST_F(LumbaConfigOnScreen, RefusedSaveShowsTheSystemTextAndKeepsTheDialog) {
@@ -416,15 +424,25 @@ TEST_F(LumbaConfigOnScreen, RefusedSaveShowsTheSystemTextAndKeepsTheDialog) {
     EXPECT_EQ("Cannot Save: The system cannot find the file specified.\r\n", (*box)["text"]);
     EXPECT_EQ("0x10", (*box)["type"]);  // MB_OK | MB_ICONERROR
     Keys((*box)["window"], {"Return"});
+    ASSERT_TRUE(
+        WaitFor("closed box", [](const TraceLine& line) { return line.kind == "box" && line["event"] == "closed"; }));
+
+    // Still there and taking input: SAVE answers a second time.
+    ClickControl(*dialog, IDC_SAVE);
+    std::optional<TraceLine> again = WaitForBox();
+    ASSERT_TRUE(again);
+    EXPECT_EQ("Saving to registry", (*again)["caption"]);
+    Keys((*again)["window"], {"Return"});
     Keys(dialog->window, {"Escape"});
     std::optional<TraceLine> end = WaitForEnd(IDD_CONFIG_DIALOG);
     ASSERT_TRUE(end);
+    EXPECT_EQ(IDCANCEL, end->Number("result"));
+    std::optional<std::string> kept;
     for (const TraceLine& line : Trace()) {
-        if (line.kind == "control" && line["event"] == "ended" && line.Number("id") == IDC_WORK_PATH) {
-            EXPECT_EQ("C:\\work", line["text"]);
-        }
+        if (line.kind == "control" && line["event"] == "ended" && line.Number("id") == IDC_WORK_PATH) kept = line["text"];
     }
-    WaitForExit();
+    EXPECT_EQ(std::optional<std::string>("C:\\work"), kept);
+    ExpectCleanExit();
 }
 
 TEST_F(LumbaConfigOnScreen, FrameOffersNeitherMinimizeNorMaximize) {
@@ -438,7 +456,7 @@ TEST_F(LumbaConfigOnScreen, FrameOffersNeitherMinimizeNorMaximize) {
               MotifHints(display.Name(), std::stoul(dialog->window)));
     Keys(dialog->window, {"Escape"});
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
-    WaitForExit();
+    ExpectCleanExit();
 }
 
 // ---- The default button ------------------------------------------------------------
@@ -494,7 +512,7 @@ TEST_P(DefaultButtonOnScreen, FollowsTheFocusAndEnterPressesTheButtonDrawnSo) {
         end = WaitForEnd(IDD_CONFIG_DIALOG);
     }
     ASSERT_TRUE(end);
-    WaitForExit();
+    ExpectCleanExit();
 }
 
 std::optional<TraceLine> ExpectBox(LumbaConfigOnScreen& test, const std::string& caption) {
@@ -556,7 +574,7 @@ TEST_P(LeavingTheDialog, EndsWithCancelAndSavesNothing) {
     std::optional<TraceLine> end = WaitForEnd(IDD_CONFIG_DIALOG);
     ASSERT_TRUE(end);
     EXPECT_EQ(IDCANCEL, end->Number("result"));
-    EXPECT_EQ(0, WaitForExit().exitCode);
+    ExpectCleanExit();
     EXPECT_TRUE(BytesEqual(std::string("C:\\Lumba\\drovik.dll") + '\0', SavedValue("LocationPath")));
     EXPECT_FALSE(workspace.Exists(workspace.RegistryValueFile(kLibrarySettingsKey, "ExchangePath")));
     EXPECT_FALSE(TraceHas("box"));
@@ -623,7 +641,7 @@ TEST_P(BrowseButtonOnScreen, OpensItsPickerOnItsBoxAndCancelKeepsTheBox) {
             EXPECT_EQ(dialog->Find(line.Number("id")).text, line["text"]);
         }
     }
-    WaitForExit();
+    ExpectCleanExit();
 }
 
 const BrowseButton kBrowseButtons[] = {
@@ -657,7 +675,7 @@ TEST_F(LumbaConfigOnScreen, PickersOpenOneAfterAnotherEachOnItsFirstClick) {
 
     Keys(dialog->window, {"Escape"});
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
-    WaitForExit();
+    ExpectCleanExit();
 }
 
 TEST_F(LumbaConfigOnScreen, LibraryPickerStartsOnTheFileInItsBox) {
@@ -683,7 +701,7 @@ TEST_F(LumbaConfigOnScreen, LibraryPickerStartsOnTheFileInItsBox) {
 
     Keys(dialog->window, {"Escape"});
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
-    WaitForExit();
+    ExpectCleanExit();
 }
 
 // ---- Administration menu -----------------------------------------------------------
@@ -705,7 +723,7 @@ TEST_F(LumbaConfigOnScreen, AdminMenuRunsTheLibraryTypedInTheModuleBox) {
               workspace.SimulatorCalls());
     Keys(dialog->window, {"Escape"});
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
-    WaitForExit();
+    ExpectCleanExit();
     EXPECT_FALSE(TraceHas("box")) << "a successful run shows nothing";
     // The path typed was used, not saved.
     EXPECT_TRUE(BytesEqual(std::string("C:\\nowhere\\drovik.dll") + '\0', SavedValue("LocationPath")));
@@ -730,7 +748,7 @@ TEST_F(LumbaConfigOnScreen, AdminMenuWithALibraryThatDoesNotLoadShowsTheError) {
     Keys((*box)["window"], {"Return"});
     Keys(dialog->window, {"Escape"});
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
-    WaitForExit();
+    ExpectCleanExit();
 }
 
 // ---- Message boxes -----------------------------------------------------------------
@@ -913,7 +931,7 @@ TEST_F(LumbaConfigOnScreen, BothDialogsAreLaidOutAsTheirTemplates) {
     EXPECT_EQ(IDOK, aboutEnd->Number("result"));
     Keys(dialog->window, {"Escape"});
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
-    EXPECT_EQ(0, WaitForExit().exitCode);
+    ExpectCleanExit();
 }
 
 }  // namespace

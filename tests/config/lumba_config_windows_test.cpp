@@ -141,10 +141,13 @@ public:
         return true;
     }
 
-    ProcessResult WaitForExit() {
+    // The program's standard error, with Wine's own errors about its run, shares the
+    // trace's file: a clean run leaves nothing there but the trace.
+    void ExpectCleanExit() {
         EXPECT_EQ(std::future_status::ready, program.wait_for(std::chrono::seconds(kWaitSeconds)))
             << "LumbaConfig is still running";
-        return program.get();
+        EXPECT_EQ(0, program.get().exitCode);
+        EXPECT_EQ("", WinesOwnOutput(ReadRelayLog())) << "Wine's lines on LumbaConfig's standard error";
     }
 
     std::vector<MessageBoxCall> MessageBoxCallsSoFar() const {
@@ -202,6 +205,18 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         EXPECT_FALSE(Shows(caption)) << "\"" << caption << "\" did not close on " << key;
+    }
+
+    // Wine's picker `title`, once shown, takes the path typed over its name box, which has
+    // the focus, and Enter. Wine's edit boxes know no Ctrl+A: End, Shift+Home select all.
+    [[nodiscard]] bool Choose(const std::string& title, const std::string& path) {
+        const std::string picker = xdotool.WaitForWindow(title, kWaitSeconds);
+        EXPECT_NE("", picker) << "no picker \"" << title << "\" within " << kWaitSeconds << " s";
+        if (picker.empty()) return false;
+        Press(picker, {"End", "shift+Home"});
+        xdotool.Type(path);
+        Close(picker, title, "Return");
+        return true;
     }
 
     // From SAVE, where the focus starts, to the module box, whose text is selected there.
@@ -267,7 +282,7 @@ TEST_F(LumbaConfigUnderWine, OnAnEmptyRegistryTheLoadBoxComesFirstThenTheDialog)
     std::string dialog = WaitForDialog();
     ASSERT_NE("", dialog);
     Close(dialog, kDialogCaption, "Escape");
-    EXPECT_EQ(0, WaitForExit().exitCode);
+    ExpectCleanExit();
     EXPECT_EQ(1u, MessageBoxCallsSoFar().size());
     EXPECT_FALSE(SavedSettings()) << "leaving created the key";
 }
@@ -299,7 +314,7 @@ TEST_P(SavingUnderWine, WritesTheFiveValuesAndSaysSo) {
     Close(box, "OK", "Return");
     EXPECT_TRUE(Shows(kDialogCaption)) << "saving ended the dialog";
     Close(dialog, kDialogCaption, "Escape");
-    EXPECT_EQ(0, WaitForExit().exitCode);
+    ExpectCleanExit();
 
     EXPECT_EQ(StoredForm({{"LocationPath", "D:\\Pay Lib\\drovik 2.dll"},
                           {"IniPath", "C:\\Lumba\\ini"},
@@ -314,6 +329,37 @@ INSTANTIATE_TEST_SUITE_P(By, SavingUnderWine,
                                            SaveCase{"EnterInTheBox", {"Return"}}),
                          [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
+// ---- Pickers ------------------------------------------------------------------------
+
+TEST_F(LumbaConfigUnderWine, PickersPutTheFullPathChosenInTheirBoxes) {
+    workspace.WriteFile("libraries/drovik 2.dll", "");
+    workspace.WriteFile("ini files/cashreg.ini", "");
+    const std::string library = WindowsPath(workspace.Path("libraries/drovik 2.dll"));
+    const std::string folder = WindowsPath(workspace.Path("ini files"));
+    ASSERT_TRUE(SetSettings(kSeeded));
+    ASSERT_TRUE(StartProgram());
+    std::string dialog = WaitForDialog();
+    ASSERT_NE("", dialog);
+
+    // From SAVE past Exit and the module box to its "...", then past the ini box to its own.
+    Press(dialog, {"Tab", "Tab", "Tab", "space"});
+    ASSERT_TRUE(Choose("Open", library));
+    Press(dialog, {"Tab", "Tab", "space"});
+    ASSERT_TRUE(Choose("Select Folder", folder));
+    Press(dialog, {"shift+Tab", "Return"});  // Enter in the ini box saves
+
+    auto [box, call] = WaitForBox("OK");
+    ASSERT_TRUE(call);
+    EXPECT_EQ("Configuration saved", call->text);
+    Close(box, "OK", "Return");
+    Close(dialog, kDialogCaption, "Escape");
+    ExpectCleanExit();
+    std::map<std::string, std::string> chosen = kSeeded;
+    chosen["LocationPath"] = library;
+    chosen["IniPath"] = folder;
+    EXPECT_EQ(StoredForm(chosen), SavedSettings());
+}
+
 // ---- Leaving ------------------------------------------------------------------------
 
 TEST_F(LumbaConfigUnderWine, EscapeEndsTheProgramAndSavesNothing) {
@@ -325,7 +371,7 @@ TEST_F(LumbaConfigUnderWine, EscapeEndsTheProgramAndSavesNothing) {
     TypeModulePath(dialog, "changed");
     Close(dialog, kDialogCaption, "Escape");
 
-    EXPECT_EQ(0, WaitForExit().exitCode);
+    ExpectCleanExit();
     EXPECT_TRUE(MessageBoxCallsSoFar().empty());
     EXPECT_EQ(StoredForm(kSeeded), SavedSettings());
 }
@@ -349,7 +395,7 @@ TEST_F(LumbaConfigUnderWine, AdminMenuRunsTheLibraryTypedInTheModuleBox) {
     EXPECT_EQ((std::vector<std::string>{"CreateZopra", "ZopraRun operation=99", "DeleteZopra"}),
               workspace.SimulatorCalls());
     Close(dialog, kDialogCaption, "Escape");
-    EXPECT_EQ(0, WaitForExit().exitCode);
+    ExpectCleanExit();
     EXPECT_TRUE(MessageBoxCallsSoFar().empty()) << "a successful run shows nothing";
     // The path typed was used, not saved.
     EXPECT_EQ(StoredForm({{"LocationPath", "C:\\nowhere\\drovik.dll"}}), SavedSettings());
@@ -389,7 +435,7 @@ TEST_P(AdminMenuThrowingUnderWine, ShowsTheErrorFreesTheLibraryAndTheDialogGoesO
     Close(box, "Adm menu run", "Return");
     EXPECT_TRUE(Shows(kDialogCaption)) << "the exception ended the dialog";
     Close(dialog, kDialogCaption, "Escape");
-    EXPECT_EQ(0, WaitForExit().exitCode);
+    ExpectCleanExit();
 }
 
 const std::vector<std::string> kObjectRun = {"CreateZopra", "ZopraRun operation=99", "DeleteZopra"};
@@ -422,7 +468,7 @@ TEST_F(LumbaConfigUnderWine, AdminMenuWithALibraryThatDoesNotLoadShowsTheError) 
     EXPECT_EQ("00000010", call->type);  // MB_OK | MB_ICONERROR
     Close(box, "Adm menu run", "Return");
     Close(dialog, kDialogCaption, "Escape");
-    EXPECT_EQ(0, WaitForExit().exitCode);
+    ExpectCleanExit();
 }
 
 }  // namespace
