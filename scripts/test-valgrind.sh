@@ -15,9 +15,6 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# memcheck runs the programs many times slower; on a busy machine a dialog's reply can
-# take longer than the tests' usual waits.
-export DROVIK_TEST_TIMEOUT_FACTOR=3
 export DROVIK_TEST_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
 --errors-for-leak-kinds=definite --suppressions=$PWD/scripts/valgrind.supp --log-file=$logs/memcheck.%p.log"
 

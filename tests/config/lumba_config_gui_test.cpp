@@ -40,7 +40,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const int kWaitSeconds = 15 * test_support::TimeoutFactor();
+constexpr int kWaitSeconds = 15;
 // DejaVu Sans at 11 pixels (8 points at 96 pixels per inch), measured the Windows way.
 constexpr int kBaseUnitX = 7;
 constexpr int kBaseUnitY = 13;

@@ -38,6 +38,14 @@ bool IsProjectProgram(const std::string& program) {
     return program.compare(0, directory.size(), directory) == 0;
 }
 
+// DROVIK_TEST_TIMEOUT_FACTOR stretches every wait, for programs run under emulation
+// (docs/windows-32-bit-under-qemu.md).
+int TimeoutFactor() {
+    const char* factor = std::getenv("DROVIK_TEST_TIMEOUT_FACTOR");
+    const int value = factor != nullptr ? std::atoi(factor) : 0;
+    return value > 0 ? value : 1;
+}
+
 bool IsWindowsProgram(const std::string& program) {
     const std::string suffix = ".exe";
     return program.size() > suffix.size() && program.compare(program.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -124,12 +132,6 @@ private:
 };
 
 }  // namespace
-
-int TimeoutFactor() {
-    const char* factor = std::getenv("DROVIK_TEST_TIMEOUT_FACTOR");
-    const int value = factor != nullptr ? std::atoi(factor) : 0;
-    return value > 0 ? value : 1;
-}
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment,

@@ -144,11 +144,6 @@ struct HeldInput {
     std::string key;
 };
 
-// How many times over every wait of the tests is stretched: DROVIK_TEST_TIMEOUT_FACTOR,
-// set where the programs run slowed down (under memcheck, or emulated as in
-// docs/windows-32-bit-under-qemu.md); 1 without it.
-int TimeoutFactor();
-
 // Runs `program` (a path, or a name looked up in PATH) with stdin from /dev/null, or
 // `input`, in `workingDirectory`; one of the project's Windows programs runs under Wine.
 // The environment holds PATH (the test's own unless given) and `environment`, nothing
