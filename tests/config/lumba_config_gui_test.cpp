@@ -221,6 +221,15 @@ public:
                        [](const TraceLine& line) { return line.kind == "box" && line["event"] == "shown"; });
     }
 
+    // Presses OK and waits until the box is gone: until then the box is modal and takes
+    // every key, also one sent to the dialog.
+    bool CloseBox(const TraceLine& box) {
+        Keys(box["window"], {"Return"});
+        return WaitFor("closed box",
+                       [](const TraceLine& line) { return line.kind == "box" && line["event"] == "closed"; })
+            .has_value();
+    }
+
     std::optional<TraceLine> WaitForEnd(int id) {
         return WaitFor("end of dialog " + std::to_string(id), [id](const TraceLine& line) {
             return line.kind == "dialog" && line["event"] == "ended" && line.Number("id") == id;
@@ -325,9 +334,7 @@ TEST_F(LumbaConfigOnScreen, ShowsTheSavedSettingsAndSavesWhatIsTyped) {
     for (const auto& [name, value] : typed) EXPECT_TRUE(BytesEqual(value + '\0', SavedValue(name))) << name;
 
     // The box is modal and owned by the dialog, which stays open with its texts.
-    Keys((*box)["window"], {"Return"});
-    ASSERT_TRUE(
-        WaitFor("closed box", [](const TraceLine& line) { return line.kind == "box" && line["event"] == "closed"; }));
+    ASSERT_TRUE(CloseBox(*box));
     Keys(dialog->window, {"Escape"});
     std::optional<TraceLine> end = WaitForEnd(IDD_CONFIG_DIALOG);
     ASSERT_TRUE(end);
@@ -356,7 +363,7 @@ TEST_F(LumbaConfigOnScreen, EnterInAnEditBoxSaves) {
     ASSERT_TRUE(box);
     EXPECT_EQ("Configuration saved", (*box)["text"]);
     EXPECT_TRUE(BytesEqual(std::string("C:\\new ini") + '\0', SavedValue("IniPath")));
-    Keys((*box)["window"], {"Return"});
+    ASSERT_TRUE(CloseBox(*box));
     Keys(dialog->window, {"Escape"});
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
     ExpectCleanExit();
@@ -373,7 +380,7 @@ TEST_F(LumbaConfigOnScreen, FocusStartsOnSave) {
     std::optional<TraceLine> box = WaitForBox();
     ASSERT_TRUE(box);
     EXPECT_EQ("Configuration saved", (*box)["text"]);
-    Keys((*box)["window"], {"Return"});
+    ASSERT_TRUE(CloseBox(*box));
     Keys(dialog->window, {"Escape"});
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
     ExpectCleanExit();
@@ -399,7 +406,7 @@ TEST_F(LumbaConfigOnScreen, FreshMachineShowsTheMissingKeyFirstThenSavesFiveEmpt
     ASSERT_TRUE(saved);
     EXPECT_EQ("Configuration saved", (*saved)["text"]);
     for (const EditBox& edit : kEditBoxes) EXPECT_TRUE(BytesEqual(std::string(1, '\0'), SavedValue(edit.value)));
-    Keys((*saved)["window"], {"Return"});
+    ASSERT_TRUE(CloseBox(*saved));
     Keys(dialog->window, {"Escape"});
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
     ExpectCleanExit();
@@ -423,16 +430,14 @@ TEST_F(LumbaConfigOnScreen, RefusedSaveShowsTheSystemTextAndKeepsTheDialog) {
     EXPECT_EQ("Saving to registry", (*box)["caption"]);
     EXPECT_EQ("Cannot Save: The system cannot find the file specified.\r\n", (*box)["text"]);
     EXPECT_EQ("0x10", (*box)["type"]);  // MB_OK | MB_ICONERROR
-    Keys((*box)["window"], {"Return"});
-    ASSERT_TRUE(
-        WaitFor("closed box", [](const TraceLine& line) { return line.kind == "box" && line["event"] == "closed"; }));
+    ASSERT_TRUE(CloseBox(*box));
 
     // Still there and taking input: SAVE answers a second time.
     ClickControl(*dialog, IDC_SAVE);
     std::optional<TraceLine> again = WaitForBox();
     ASSERT_TRUE(again);
     EXPECT_EQ("Saving to registry", (*again)["caption"]);
-    Keys((*again)["window"], {"Return"});
+    ASSERT_TRUE(CloseBox(*again));
     Keys(dialog->window, {"Escape"});
     std::optional<TraceLine> end = WaitForEnd(IDD_CONFIG_DIALOG);
     ASSERT_TRUE(end);
@@ -519,7 +524,7 @@ std::optional<TraceLine> ExpectBox(LumbaConfigOnScreen& test, const std::string&
     std::optional<TraceLine> box = test.WaitForBox();
     if (box) {
         EXPECT_EQ(caption, (*box)["caption"]);
-        test.Keys((*box)["window"], {"Return"});
+        EXPECT_TRUE(test.CloseBox(*box));
     }
     return std::nullopt;
 }
@@ -745,7 +750,7 @@ TEST_F(LumbaConfigOnScreen, AdminMenuWithALibraryThatDoesNotLoadShowsTheError) {
     EXPECT_EQ("Cannot run adm menu: Cannot load dll " + missing, (*box)["text"]);
     EXPECT_EQ("0x10", (*box)["type"]);
     EXPECT_TRUE(workspace.SimulatorCalls().empty());
-    Keys((*box)["window"], {"Return"});
+    ASSERT_TRUE(CloseBox(*box));
     Keys(dialog->window, {"Escape"});
     ASSERT_TRUE(WaitForEnd(IDD_CONFIG_DIALOG));
     ExpectCleanExit();
@@ -851,9 +856,7 @@ TEST_P(MessageBoxOnScreen, StaysOnTheScreenWithItsTextWrappedAndOkReachable) {
         EXPECT_LT(label.h, lineCount * kBaseUnitY);
     }
 
-    Keys((*box)["window"], {"Return"});
-    EXPECT_TRUE(
-        WaitFor("closed box", [](const TraceLine& line) { return line.kind == "box" && line["event"] == "closed"; }));
+    EXPECT_TRUE(CloseBox(*box));
     EXPECT_TRUE(BoxProcessEnded());
 }
 
