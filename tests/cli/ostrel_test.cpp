@@ -471,6 +471,16 @@ TEST_F(OstrelRun, ResultFilesThatDoNotOpenAreSkippedSilently) {
     }
 }
 
+TEST_F(OstrelRun, HexDumpIsWrittenWhenTheFieldsFileDoesNotOpen) {
+    workspace.WriteFile("exchange/output_ex.txt/keep", "");  // a folder in the file's place
+    ProcessResult result = Run({"/o1", "/a221", "/c643", "/debug"});
+
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("", result.err);
+    EXPECT_TRUE(BytesEqual(kApprovedOutput, Output()));
+    EXPECT_EQ(189u * 70u, workspace.ReadFile("exchange/output_ex.dmp").size());
+}
+
 TEST_F(OstrelRun, EachRunReplacesTheEarlierFilesWhole) {
     workspace.WriteFile("exchange/output.dat", std::string(500, 'x'));
     workspace.WriteFile("exchange/output_ex.dmp", std::string(20000, 'x'));
