@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,15 @@ struct ExchangeCase {
     bool diagnosticFiles = true;
 };
 
+std::set<std::string> OutputFilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("output", 0) == 0) names.insert(name);
+    }
+    return names;
+}
+
 class OstrelExchangePath : public OstrelRun, public ::testing::WithParamInterface<ExchangeCase> {};
 
 TEST_P(OstrelExchangePath, DecidesWhereTheResultsGo) {
@@ -284,10 +295,10 @@ TEST_P(OstrelExchangePath, DecidesWhereTheResultsGo) {
 
     EXPECT_EQ(0, result.exitCode);
     EXPECT_TRUE(workspace.Exists(outputFile)) << outputFile;
-    std::string folder = outputFile.substr(0, outputFile.rfind('/') + 1);
-    EXPECT_EQ(c.diagnosticFiles, workspace.Exists(folder + "output_ex.dat"));
-    EXPECT_EQ(c.diagnosticFiles, workspace.Exists(folder + "output_ex.dmp"));
-    EXPECT_EQ(c.diagnosticFiles, workspace.Exists(folder + "output_ex.txt"));
+    // Also no file left under a name cut short to fit the path.
+    std::set<std::string> expected{"output.dat"};
+    if (c.diagnosticFiles) expected.insert({"output_ex.dat", "output_ex.dmp", "output_ex.txt"});
+    EXPECT_EQ(expected, OutputFilesIn(workspace.Path(outputFile.substr(0, outputFile.rfind('/')))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
