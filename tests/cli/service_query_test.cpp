@@ -84,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"TrackWithTwoTextsFilled", "/gt",
                   "GetCardTrack.text1=T1\nGetCardTrack.text2=T2\nGetCardTrack.text3=\nGetCardTrack.text4=\n"
                   "GetCardTrack.text5=\n",
-                  {"PosInit config=\"PINPADTIMEOUT=10;\"", "GetCardTrack"}, "T1\r\nT2\r\n\r\n\r\n"}),
+                  {"PosInit config=\"PINPADTIMEOUT=10;\"", "GetCardTrack"}, "T1\r\nT2\r\n\r\n\r\n"},
+        QueryCase{"TrackWithEveryTextFilled", "/gt", "",
+                  {"PosInit config=\"PINPADTIMEOUT=10;\"", "GetCardTrack"},
+                  "B4000000000000002^TEST/CARDHOLDER^30122010000000000000\r\n4000000000000002=30122010000000000000\r\n"
+                  "014000000000000000=000000000000000000000000\r\n400000******0002\r\nTEST/CARDHOLDER"}),
     [](const ::testing::TestParamInfo<QueryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OstrelQuery, PinBlockRequestCarriesCardKeyAndMasterKey) {
