@@ -15,7 +15,8 @@ namespace {
 
 const char kGoods[] =
     "{\"BasketVersion\":1,\"CurrencyCode\":643,\"TotalAmount\":3200,\"SaleNumber\":\"S-17\",\n"
-    " \"Items\":[{\"ProductName\":\"\xD0\x9C\xD0\xBE\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBE\",\"Quantity\":2,\"Price\":1000},\n"
+    " \"Items\":[{\"ProductName\":\"\xD0\x9C\xD0\xBE\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBE \xD0\xBF\xD0\xB0\xD1\x81\xD1\x82\xD0\xB5"
+    "\xD1\x80\xD0\xB8\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xBE\xD0\xB5\",\"Quantity\":2,\"Price\":1000},\n"
     "           {\"ProductName\":\"Th\xC3\xA9 noir\",\"CommodityCode\":\"4600\",\"Measure\":\"kg\",\"Exponenta\":3,"
     "\"Quantity\":1500,\"Price\":800}]}";
 
@@ -37,8 +38,9 @@ std::size_t BasketRecordSize() { return offsetof(BasketOfGoods, Items) + Program
 std::string ExpectedItems() {
     BasketItem items[2];
     std::memset(items, 0, sizeof items);
-    std::memcpy(items[0].ProductName, Cp1251("Молоко").data(), 6);
-    items[0].ProductNameLen = 6;
+    // "Молоко пастеризованное" has 22 characters: the field keeps the 16 that fit, with no terminator.
+    std::memcpy(items[0].ProductName, Cp1251("Молоко пастеризо").data(), 16);
+    items[0].ProductNameLen = 16;
     items[0].Quantity = 2;
     items[0].Price = 1000;
     items[0].Amount = 2000;

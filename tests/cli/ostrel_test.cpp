@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "cli/usage_screen.h"
 #include "common/user_auth_int.h"
 #include "test_support.h"
 
@@ -35,14 +36,56 @@ void SetText(char (&field)[Width], const std::string& text) {
     std::memcpy(field, text.data(), std::min(text.size(), Width));
 }
 
-// The usage texts as they reach standard output: a Windows program's is in text mode.
-std::string UsageTextsAsWritten() {
+// Spelt out here, not taken from the program, so that a changed word of the screen shows.
+const char kUsageScreen[] =
+    "\nOstrel [/a] [/b] [/c] [/e] [/f] [/h] [/i] [/j] [/k] [/m] [/o] "
+    "\n[/q] [/r] [/t] [/v] [/pd]  [tD] [/g1] [/g2] [/g3] [/gb] [/gd] [/gp] [/gs]\n[/gt] \n\n"
+    "The field of structure UserAuthInt, if implemented, specified in (...)\n"
+    "/a\t(amount) Operation amount without any delimiters.\n"
+    "/b\t(TraceID) Invoice number/RN\n"
+    "/c\t(currency) Operation currency code\n"
+    "/e\t(enc_data) Encrypted card data\n"
+    "/f\t(OriginalDateTime) Original date and time of operation\n"
+    "/h\t(original_amount) Operation original amount without any delimiters.\n"
+    "/i\t(terminalID) Terminal Identification\n"
+    "/j\t(CashRecieptNumber)  Cash register receipt number\n"
+    "/k\tSet pin encryption key\n"
+    "/m\tSet pin master encryption key\n"
+    "/o\t(operType) Operation code, as defined in ops.ini.\n"
+    "/q\t(receiptNumber) Receipt number\n"
+    "/r\t(rrn) Retrieval reference number\n"
+    "/t\t(rfu) Track2 data or PAN\n"
+    "/v\t(authCode) Authorization code\n"
+    "/pd\t(PaymentsData) Various data, depends on operType\n"
+    "/tD\t(pan) Primary account number\n"
+    "/g1\tGet card hash (SHA)\n"
+    "/g2\tGet card hash (SHA2)\n"
+    "/g3\tGet PAN\n"
+    "/gb\tGet barcode\n"
+    "/gd\tGet dialogs configuration (return: 0 on pinpad, 1 on cash register)\n"
+    "/gp\tGet encrypted pin-block\n"
+    "/gs\tGet serial number\n"
+    "/gt\tGet track2\n"
+    "/l\t(LoyaltyCode) Loyalty code \n"
+    "/apptype (Application Type) Set application type \n"
+    "\nExample of usage:\n"
+    "-invoke administrative menu (ops.ini code 99):\n"
+    " Ostrel /o99\n\n"
+    "-purchase operation (ops.ini code 1, amount 2.21, currency RUB):\n"
+    " Ostrel /o1 /a221 /c643\n\n"
+    "-purchase operation (PAN=4000000000000002, exp_date[yymm]=2812):\n"
+    " Ostrel /o1 /a221 /c643 /tM4000000000000002=2812?\n\n"
+    "-purchase operation (track2=;4000000000000002=28121010000000000000?):\n"
+    " Ostrel /o1 /a221 /c643 /t;4000000000000002=28121010000000000000?\n\n"
+    "-get terminal serial number (result will be written to the file output.dat):\n"
+    " Ostrel /gs\n\n";
+
+// The usage screen as it reaches standard output: a Windows program's is in text mode.
+std::string UsageScreenAsWritten() {
     std::string usage;
-    for (const char* text : kUsageTexts) {
-        for (const char* c = text; *c != '\0'; ++c) {
-            if (*c == '\n' && RunsUnderWine()) usage += '\r';
-            usage += *c;
-        }
+    for (const char* c = kUsageScreen; *c != '\0'; ++c) {
+        if (*c == '\n' && RunsUnderWine()) usage += '\r';
+        usage += *c;
     }
     return usage;
 }
@@ -214,6 +257,15 @@ struct ExchangeCase {
     bool diagnosticFiles = true;
 };
 
+std::set<std::string> OutputFilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("output", 0) == 0) names.insert(name);
+    }
+    return names;
+}
+
 class OstrelExchangePath : public OstrelRun, public ::testing::WithParamInterface<ExchangeCase> {};
 
 TEST_P(OstrelExchangePath, DecidesWhereTheResultsGo) {
@@ -243,10 +295,10 @@ TEST_P(OstrelExchangePath, DecidesWhereTheResultsGo) {
 
     EXPECT_EQ(0, result.exitCode);
     EXPECT_TRUE(workspace.Exists(outputFile)) << outputFile;
-    std::string folder = outputFile.substr(0, outputFile.rfind('/') + 1);
-    EXPECT_EQ(c.diagnosticFiles, workspace.Exists(folder + "output_ex.dat"));
-    EXPECT_EQ(c.diagnosticFiles, workspace.Exists(folder + "output_ex.dmp"));
-    EXPECT_EQ(c.diagnosticFiles, workspace.Exists(folder + "output_ex.txt"));
+    // Also no file left under a name cut short to fit the path.
+    std::set<std::string> expected{"output.dat"};
+    if (c.diagnosticFiles) expected.insert({"output_ex.dat", "output_ex.dmp", "output_ex.txt"});
+    EXPECT_EQ(expected, OutputFilesIn(workspace.Path(outputFile.substr(0, outputFile.rfind('/')))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -372,7 +424,7 @@ TEST_F(OstrelRun, NeitherOperationNorQueryIsRefusedWithMinusOne) {
 }
 
 TEST_F(OstrelRun, UsageScreenForHelpOrAnEmptyCommandLine) {
-    const std::string usage = UsageTextsAsWritten();
+    const std::string usage = UsageScreenAsWritten();
     // Then the "pause", with standard input a pipe that stays open: Windows' command
     // processor prompts and waits there until a key comes; the POSIX build asks only a
     // person at a terminal, and so ends without one before any key would be given.
@@ -428,6 +480,16 @@ TEST_F(OstrelRun, ResultFilesThatDoNotOpenAreSkippedSilently) {
     for (const char* file : {"output.dat", "output_ex.dat", "output_ex.txt", "output_ex.dmp"}) {
         EXPECT_FALSE(workspace.Exists(std::string("work/") + file)) << file << " went to the current folder";
     }
+}
+
+TEST_F(OstrelRun, HexDumpIsWrittenWhenTheFieldsFileDoesNotOpen) {
+    workspace.WriteFile("exchange/output_ex.txt/keep", "");  // a folder in the file's place
+    ProcessResult result = Run({"/o1", "/a221", "/c643", "/debug"});
+
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("", result.err);
+    EXPECT_TRUE(BytesEqual(kApprovedOutput, Output()));
+    EXPECT_EQ(189u * 70u, workspace.ReadFile("exchange/output_ex.dmp").size());
 }
 
 TEST_F(OstrelRun, EachRunReplacesTheEarlierFilesWhole) {

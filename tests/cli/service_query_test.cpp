@@ -84,24 +84,31 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"TrackWithTwoTextsFilled", "/gt",
                   "GetCardTrack.text1=T1\nGetCardTrack.text2=T2\nGetCardTrack.text3=\nGetCardTrack.text4=\n"
                   "GetCardTrack.text5=\n",
-                  {"PosInit config=\"PINPADTIMEOUT=10;\"", "GetCardTrack"}, "T1\r\nT2\r\n\r\n\r\n"}),
+                  {"PosInit config=\"PINPADTIMEOUT=10;\"", "GetCardTrack"}, "T1\r\nT2\r\n\r\n\r\n"},
+        QueryCase{"TrackWithEveryTextFilled", "/gt", "",
+                  {"PosInit config=\"PINPADTIMEOUT=10;\"", "GetCardTrack"},
+                  "B4000000000000002^TEST/CARDHOLDER^30122010000000000000\r\n4000000000000002=30122010000000000000\r\n"
+                  "014000000000000000=000000000000000000000000\r\n400000******0002\r\nTEST/CARDHOLDER"}),
     [](const ::testing::TestParamInfo<QueryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OstrelQuery, PinBlockRequestCarriesCardKeyAndMasterKey) {
     workspace.WriteScenario("GetEncPinBlock.text1=ONE\nGetEncPinBlock.text2=TWO\nGetEncPinBlock.text3=THREE\n");
-    ProcessResult result = Run({"/gp", "/t4000123412341234", "/kKEY0123", "/mM9"});
+    // A card number and a key as long as the request's fields take them.
+    const std::string cardNumber = "40001234123412341234";
+    const std::string pinKey = "KEY0123" + std::string(43, 'K');
+    ProcessResult result = Run({"/gp", "/t" + cardNumber, "/k" + pinKey, "/mM9"});
 
     EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ((std::vector<std::string>{"GetLumbaVersion", "PosInit config=\"\"", "GetEncPinBlock"}),
               workspace.SimulatorCalls());
     PinBlockRequest expected;
     std::memset(&expected, 0, sizeof expected);
-    std::strcpy(expected.cardNumber, "4000123412341234");
-    std::strcpy(expected.pinKey, "KEY0123");
+    std::strcpy(expected.cardNumber, cardNumber.c_str());
+    std::strcpy(expected.pinKey, pinKey.c_str());
     expected.masterKey = 'M';
     EXPECT_TRUE(BytesEqual(std::string(reinterpret_cast<const char*>(&expected), sizeof expected),
                            workspace.SimulatorRecord(3, "GetEncPinBlock")));
-    EXPECT_TRUE(BytesEqual("4000123412341234\r\n\r\nONE\r\nTWO\r\nTHREE", Output()));
+    EXPECT_TRUE(BytesEqual(cardNumber + "\r\n\r\nONE\r\nTWO\r\nTHREE", Output()));
 }
 
 TEST_F(OstrelQuery, PinBlockLeavesOutTextsTooLongForTheRequest) {
