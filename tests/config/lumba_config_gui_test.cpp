@@ -629,9 +629,12 @@ TEST_P(BrowseButtonOnScreen, OpensItsPickerOnItsBoxAndCancelKeepsTheBox) {
         ASSERT_TRUE(picker);
         EXPECT_EQ(browse.kind, (*picker)["kind"]);
         EXPECT_EQ(dialog->Find(browse.edit).text, (*picker)["initial"]);
+        // Without it a file or folder that does not exist could be taken into the box.
+        EXPECT_EQ("0x1000", (*picker)["flags"]);  // OFN_FILEMUSTEXIST
         if (std::string(browse.kind) == "file") {
             // FLTK adds "(*.dll)" to the name: the picker shows "Library (*.dll)".
             EXPECT_EQ("Library \t*.dll", (*picker)["filter"]);
+            EXPECT_EQ("dll", (*picker)["extension"]);
         }
 
         std::optional<TraceLine> end = EndPicker(browse.title, "Escape");

@@ -360,6 +360,34 @@ TEST_F(LumbaConfigUnderWine, PickersPutTheFullPathChosenInTheirBoxes) {
     EXPECT_EQ(StoredForm(chosen), SavedSettings());
 }
 
+// Enter alone takes the file named in the box, which the picker finds only when it
+// starts in that file's folder with its name in the name box.
+TEST_F(LumbaConfigUnderWine, LibraryPickerStartsOnTheFileInItsBox) {
+    workspace.WriteFile("libraries/another.dll", "");
+    workspace.WriteFile("libraries/drovik.dll", "");
+    const std::string library = WindowsPath(workspace.Path("libraries/drovik.dll"));
+    std::map<std::string, std::string> seeded = kSeeded;
+    seeded["LocationPath"] = library;
+    ASSERT_TRUE(SetSettings(seeded));
+    ASSERT_TRUE(StartProgram());
+    std::string dialog = WaitForDialog();
+    ASSERT_NE("", dialog);
+
+    Press(dialog, {"Tab", "Tab", "Tab", "space"});
+    const std::string picker = xdotool.WaitForWindow("Open", kWaitSeconds);
+    ASSERT_NE("", picker) << "no picker \"Open\" within " << kWaitSeconds << " s";
+    Close(picker, "Open", "Return");
+    Press(dialog, {"shift+Tab", "Return"});  // Enter in the module box saves
+
+    auto [box, call] = WaitForBox("OK");
+    ASSERT_TRUE(call);
+    EXPECT_EQ("Configuration saved", call->text);
+    Close(box, "OK", "Return");
+    Close(dialog, kDialogCaption, "Escape");
+    ExpectCleanExit();
+    EXPECT_EQ(StoredForm(seeded), SavedSettings());
+}
+
 // ---- Leaving ------------------------------------------------------------------------
 
 TEST_F(LumbaConfigUnderWine, EscapeEndsTheProgramAndSavesNothing) {

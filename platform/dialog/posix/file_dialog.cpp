@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "platform/dialog/framework.h"
@@ -157,8 +158,11 @@ INT_PTR CFileDialog::DoModal() {
         chooser.preset_file(m_initial.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
     }
 
+    char flags[16];
+    snprintf(flags, sizeof flags, "0x%lX", static_cast<unsigned long>(m_flags));
     dialog_trace::Line(std::string("picker event=shown kind=") + (m_pickFolders ? "folder" : "file") +
-                       " initial=" + dialog_trace::Quoted(m_initial) + " filter=" + dialog_trace::Quoted(filter));
+                       " initial=" + dialog_trace::Quoted(m_initial) + " filter=" + dialog_trace::Quoted(filter) +
+                       " flags=" + flags + " extension=" + dialog_trace::Quoted(m_defaultExt));
     m_pathName.clear();
     std::unique_ptr<GtkFilePreselection> preselection;
     if (m_openFileDialog && !m_pickFolders && m_initial.rfind('/', 0) == 0 && IsFile(m_initial)) {
