@@ -56,7 +56,8 @@ TEST_F(FenwaRun, SaleOfAnotherReceiptReversesTheUncommittedOne) {
     EXPECT_EQ(0, Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}, {"LUMBA_CHEQ_CNT", "1"}})
                      .exitCode);
     Scenario("answer[2].rrn=000000000222\nanswer[2].authCode=AC2\n");
-    ProcessResult next = Run({"authorize"}, {{"PAYMENT_AMOUNT", "500"}, {"RECEIPT_NUMBER", "R-2"}, {"LUMBA_CHEQ_CNT", "1"}});
+    // Another receipt even though its number begins with the pending one's.
+    ProcessResult next = Run({"authorize"}, {{"PAYMENT_AMOUNT", "500"}, {"RECEIPT_NUMBER", "R-10"}, {"LUMBA_CHEQ_CNT", "1"}});
 
     EXPECT_EQ(0, next.exitCode);
     ASSERT_EQ(3u, Calls().size());
@@ -64,7 +65,7 @@ TEST_F(FenwaRun, SaleOfAnotherReceiptReversesTheUncommittedOne) {
     EXPECT_TRUE(BytesEqual(Sale("500"), Request(3)));
     EXPECT_TRUE(BytesEqual(kApproved, Response()));
     EXPECT_TRUE(BytesEqual(ApprovedPrev("500"), Work("prev")));
-    EXPECT_TRUE(BytesEqual("R-2", Work("prevn")));
+    EXPECT_TRUE(BytesEqual("R-10", Work("prevn")));
     EXPECT_TRUE(BytesEqual(StoredReversal("500", "000000000222", "643", "AC2"), Work("prevrrn")));
     EXPECT_FALSE(InWork("canretr"));
     EXPECT_TRUE(BytesEqual(SpoolEntry("221") + SpoolEntry("500"), Work("SPOOL")));
