@@ -106,16 +106,19 @@ TEST_F(FenwaRun, SameReceiptTwiceThenCancelReversesBoth) {
 
     ForgetResponse();
     Scenario();
+    workspace.WriteFile("work/canretr", StoredReversal("50", "000000000050", "643", "Q"));
     ProcessResult cancel = Run({"cancel"}, {{"LUMBA_CHEQ_CNT", "3"}});
 
     EXPECT_EQ(0, cancel.exitCode);
-    ASSERT_EQ(4u, Calls().size());
-    EXPECT_TRUE(BytesEqual(ReversalRequest("100", "000000000100", "643", kDefaultAuthCode), Request(3)));
-    EXPECT_TRUE(BytesEqual(ReversalRequest("200", "000000000200", "643", kDefaultAuthCode), Request(4)));
+    ASSERT_EQ(5u, Calls().size());
+    EXPECT_TRUE(BytesEqual(ReversalRequest("50", "000000000050", "643", "Q"), Request(3))) << "the queue first";
+    EXPECT_TRUE(BytesEqual(ReversalRequest("100", "000000000100", "643", kDefaultAuthCode), Request(4)));
+    EXPECT_TRUE(BytesEqual(ReversalRequest("200", "000000000200", "643", kDefaultAuthCode), Request(5)));
     EXPECT_FALSE(Responded());
     for (const char* name : {"prev", "prevn", "prevrrn", "canretr"}) EXPECT_FALSE(InWork(name)) << name;
-    EXPECT_TRUE(BytesEqual(SpoolEntry("100") + SpoolEntry("200"), Work("SPOOL"))) << "no copies after a cancel";
-    EXPECT_TRUE(BytesEqual(SpoolEntry("100") + SpoolEntry("200"), Cheque()));
+    const std::string spool = SpoolEntry("50") + SpoolEntry("100") + SpoolEntry("200");
+    EXPECT_TRUE(BytesEqual(spool, Work("SPOOL"))) << "no copies after a cancel";
+    EXPECT_TRUE(BytesEqual(spool, Cheque()));
     EXPECT_TRUE(BytesEqual(OperationLog("authorize", "100", "0 APPROVED") + OperationLog("authorize", "200", "0 APPROVED") +
                                "cancel\r\nPAYMENT_AMOUNT = \r\n  \r\n",
                            Work("env.txt")));
