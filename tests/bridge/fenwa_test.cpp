@@ -239,6 +239,27 @@ INSTANTIATE_TEST_SUITE_P(
                                         kSecondQueued + kThirdQueued}),
     [](const ::testing::TestParamInfo<ReadOnlyFilesCase>& info) { return std::string(info.param.name); });
 
+// The queue shrinks to what fails again, under Windows too, where the new queue must
+// replace a file that exists; without a pending sale the spool then starts afresh.
+TEST_F(FenwaRun, SaleRetriesTheQueueFirstAndKeepsOnlyWhatFailsAgain) {
+    workspace.WriteFile("work/canretr", kFirstQueued + kSecondQueued + kThirdQueued);
+    workspace.WriteFile("work/SPOOL", "receipt of an earlier declined sale");
+    Scenario("answer[2].responseCode=05\n");
+    ProcessResult sale = Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}, {"LUMBA_CHEQ_CNT", "1"}});
+
+    EXPECT_EQ(0, sale.exitCode);
+    ASSERT_EQ(4u, Calls().size());
+    EXPECT_TRUE(BytesEqual(ReversalRequest("1", kDefaultRrn, "643", kDefaultAuthCode), Request(1)));
+    EXPECT_TRUE(BytesEqual(ReversalRequest("2", kDefaultRrn, "978", kDefaultAuthCode), Request(2)));
+    EXPECT_TRUE(BytesEqual(ReversalRequest("3", kDefaultRrn, "643", kDefaultAuthCode), Request(3)));
+    EXPECT_TRUE(BytesEqual(Sale("221"), Request(4)));
+    EXPECT_TRUE(BytesEqual(kApproved, Response()));
+    EXPECT_TRUE(BytesEqual(kSecondQueued, Work("canretr")));
+    EXPECT_FALSE(InWork("canretrb"));
+    EXPECT_TRUE(BytesEqual(SpoolEntry("221"), Work("SPOOL")));
+    EXPECT_TRUE(BytesEqual(SpoolEntry("221"), Cheque()));
+}
+
 struct RefundCase {
     const char* name;
     std::string isReturn;
