@@ -158,6 +158,9 @@ TEST_F(FenwaInputs, LongestEnvironmentValues) {
 
     RunChecked({"authorize"}, {{"PAYMENT_AMOUNT", "12345678"}, {"RECEIPT_NUMBER", receipt}});
     EXPECT_EQ(receipt, Work("prevn"));
+
+    RunChecked({"authorize"}, {{"PAYMENT_AMOUNT", "12345678"}, {"RECEIPT_NUMBER", receipt}});
+    EXPECT_EQ(3u, Calls().size()) << "the same receipt, read back whole: nothing reversed";
 }
 
 TEST_F(FenwaInputs, EnvironmentValuesTooLongAreNotRead) {

@@ -56,7 +56,8 @@ TEST_F(FenwaRun, SaleOfAnotherReceiptReversesTheUncommittedOne) {
     EXPECT_EQ(0, Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}, {"LUMBA_CHEQ_CNT", "1"}})
                      .exitCode);
     Scenario("answer[2].rrn=000000000222\nanswer[2].authCode=AC2\n");
-    ProcessResult next = Run({"authorize"}, {{"PAYMENT_AMOUNT", "500"}, {"RECEIPT_NUMBER", "R-2"}, {"LUMBA_CHEQ_CNT", "1"}});
+    // Another receipt even though its number begins with the pending one's.
+    ProcessResult next = Run({"authorize"}, {{"PAYMENT_AMOUNT", "500"}, {"RECEIPT_NUMBER", "R-10"}, {"LUMBA_CHEQ_CNT", "1"}});
 
     EXPECT_EQ(0, next.exitCode);
     ASSERT_EQ(3u, Calls().size());
@@ -64,7 +65,7 @@ TEST_F(FenwaRun, SaleOfAnotherReceiptReversesTheUncommittedOne) {
     EXPECT_TRUE(BytesEqual(Sale("500"), Request(3)));
     EXPECT_TRUE(BytesEqual(kApproved, Response()));
     EXPECT_TRUE(BytesEqual(ApprovedPrev("500"), Work("prev")));
-    EXPECT_TRUE(BytesEqual("R-2", Work("prevn")));
+    EXPECT_TRUE(BytesEqual("R-10", Work("prevn")));
     EXPECT_TRUE(BytesEqual(StoredReversal("500", "000000000222", "643", "AC2"), Work("prevrrn")));
     EXPECT_FALSE(InWork("canretr"));
     EXPECT_TRUE(BytesEqual(SpoolEntry("221") + SpoolEntry("500"), Work("SPOOL")));
@@ -105,16 +106,19 @@ TEST_F(FenwaRun, SameReceiptTwiceThenCancelReversesBoth) {
 
     ForgetResponse();
     Scenario();
+    workspace.WriteFile("work/canretr", StoredReversal("50", "000000000050", "643", "Q"));
     ProcessResult cancel = Run({"cancel"}, {{"LUMBA_CHEQ_CNT", "3"}});
 
     EXPECT_EQ(0, cancel.exitCode);
-    ASSERT_EQ(4u, Calls().size());
-    EXPECT_TRUE(BytesEqual(ReversalRequest("100", "000000000100", "643", kDefaultAuthCode), Request(3)));
-    EXPECT_TRUE(BytesEqual(ReversalRequest("200", "000000000200", "643", kDefaultAuthCode), Request(4)));
+    ASSERT_EQ(5u, Calls().size());
+    EXPECT_TRUE(BytesEqual(ReversalRequest("50", "000000000050", "643", "Q"), Request(3))) << "the queue first";
+    EXPECT_TRUE(BytesEqual(ReversalRequest("100", "000000000100", "643", kDefaultAuthCode), Request(4)));
+    EXPECT_TRUE(BytesEqual(ReversalRequest("200", "000000000200", "643", kDefaultAuthCode), Request(5)));
     EXPECT_FALSE(Responded());
     for (const char* name : {"prev", "prevn", "prevrrn", "canretr"}) EXPECT_FALSE(InWork(name)) << name;
-    EXPECT_TRUE(BytesEqual(SpoolEntry("100") + SpoolEntry("200"), Work("SPOOL"))) << "no copies after a cancel";
-    EXPECT_TRUE(BytesEqual(SpoolEntry("100") + SpoolEntry("200"), Cheque()));
+    const std::string spool = SpoolEntry("50") + SpoolEntry("100") + SpoolEntry("200");
+    EXPECT_TRUE(BytesEqual(spool, Work("SPOOL"))) << "no copies after a cancel";
+    EXPECT_TRUE(BytesEqual(spool, Cheque()));
     EXPECT_TRUE(BytesEqual(OperationLog("authorize", "100", "0 APPROVED") + OperationLog("authorize", "200", "0 APPROVED") +
                                "cancel\r\nPAYMENT_AMOUNT = \r\n  \r\n",
                            Work("env.txt")));
@@ -234,6 +238,27 @@ INSTANTIATE_TEST_SUITE_P(
                                         "answer[2].responseCode=05\nanswer[3].responseCode=05\n",
                                         kSecondQueued + kThirdQueued}),
     [](const ::testing::TestParamInfo<ReadOnlyFilesCase>& info) { return std::string(info.param.name); });
+
+// The queue shrinks to what fails again, under Windows too, where the new queue must
+// replace a file that exists; without a pending sale the spool then starts afresh.
+TEST_F(FenwaRun, SaleRetriesTheQueueFirstAndKeepsOnlyWhatFailsAgain) {
+    workspace.WriteFile("work/canretr", kFirstQueued + kSecondQueued + kThirdQueued);
+    workspace.WriteFile("work/SPOOL", "receipt of an earlier declined sale");
+    Scenario("answer[2].responseCode=05\n");
+    ProcessResult sale = Run({"authorize"}, {{"PAYMENT_AMOUNT", "221"}, {"RECEIPT_NUMBER", "R-1"}, {"LUMBA_CHEQ_CNT", "1"}});
+
+    EXPECT_EQ(0, sale.exitCode);
+    ASSERT_EQ(4u, Calls().size());
+    EXPECT_TRUE(BytesEqual(ReversalRequest("1", kDefaultRrn, "643", kDefaultAuthCode), Request(1)));
+    EXPECT_TRUE(BytesEqual(ReversalRequest("2", kDefaultRrn, "978", kDefaultAuthCode), Request(2)));
+    EXPECT_TRUE(BytesEqual(ReversalRequest("3", kDefaultRrn, "643", kDefaultAuthCode), Request(3)));
+    EXPECT_TRUE(BytesEqual(Sale("221"), Request(4)));
+    EXPECT_TRUE(BytesEqual(kApproved, Response()));
+    EXPECT_TRUE(BytesEqual(kSecondQueued, Work("canretr")));
+    EXPECT_FALSE(InWork("canretrb"));
+    EXPECT_TRUE(BytesEqual(SpoolEntry("221"), Work("SPOOL")));
+    EXPECT_TRUE(BytesEqual(SpoolEntry("221"), Cheque()));
+}
 
 struct RefundCase {
     const char* name;
