@@ -219,6 +219,17 @@ public:
         return true;
     }
 
+    // Saves with `keys`, closes the "Configuration saved" box and leaves with Escape.
+    void SaveAndLeave(const std::string& dialog, const std::vector<std::string>& keys) {
+        Press(dialog, keys);
+        auto [box, call] = WaitForBox("OK");
+        ASSERT_TRUE(call);
+        EXPECT_EQ("Configuration saved", call->text);
+        Close(box, "OK", "Return");
+        Close(dialog, kDialogCaption, "Escape");
+        ExpectCleanExit();
+    }
+
     // From SAVE, where the focus starts, to the module box, whose text is selected there.
     void TypeModulePath(const std::string& dialog, const std::string& path) {
         Press(dialog, {"Tab", "Tab"});
@@ -346,14 +357,7 @@ TEST_F(LumbaConfigUnderWine, PickersPutTheFullPathChosenInTheirBoxes) {
     ASSERT_TRUE(Choose("Open", library));
     Press(dialog, {"Tab", "Tab", "space"});
     ASSERT_TRUE(Choose("Select Folder", folder));
-    Press(dialog, {"shift+Tab", "Return"});  // Enter in the ini box saves
-
-    auto [box, call] = WaitForBox("OK");
-    ASSERT_TRUE(call);
-    EXPECT_EQ("Configuration saved", call->text);
-    Close(box, "OK", "Return");
-    Close(dialog, kDialogCaption, "Escape");
-    ExpectCleanExit();
+    SaveAndLeave(dialog, {"shift+Tab", "Return"});  // Enter in the ini box saves
     std::map<std::string, std::string> chosen = kSeeded;
     chosen["LocationPath"] = library;
     chosen["IniPath"] = folder;
@@ -377,14 +381,7 @@ TEST_F(LumbaConfigUnderWine, LibraryPickerStartsOnTheFileInItsBox) {
     const std::string picker = xdotool.WaitForWindow("Open", kWaitSeconds);
     ASSERT_NE("", picker) << "no picker \"Open\" within " << kWaitSeconds << " s";
     Close(picker, "Open", "Return");
-    Press(dialog, {"shift+Tab", "Return"});  // Enter in the module box saves
-
-    auto [box, call] = WaitForBox("OK");
-    ASSERT_TRUE(call);
-    EXPECT_EQ("Configuration saved", call->text);
-    Close(box, "OK", "Return");
-    Close(dialog, kDialogCaption, "Escape");
-    ExpectCleanExit();
+    SaveAndLeave(dialog, {"shift+Tab", "Return"});  // Enter in the module box saves
     EXPECT_EQ(StoredForm(seeded), SavedSettings());
 }
 
