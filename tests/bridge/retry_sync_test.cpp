@@ -1,7 +1,7 @@
-// The retry's new queue must be on the disk before it replaces the old one: a power
-// cut, unlike a kill, loses what the page cache held. The system's fsync, fdatasync
-// and rename come to the hooks below first (the linker's --wrap), which note, in
-// order, which file each syncs or moves and how large it is then.
+// Fenwa syncs the retry's new queue whole before it moves it over canretr, so that after
+// a power cut canretr holds the old queue or the whole new one. The system's fsync,
+// fdatasync and rename come to the hooks below first (the linker's --wrap), which note,
+// in order, which file each syncs or moves and how large it is then.
 #include <sys/stat.h>
 #include <unistd.h>
 
