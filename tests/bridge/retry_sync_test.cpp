@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,20 +80,14 @@ TEST_F(RetrySync, NewQueueIsSyncedWholeBeforeItReplacesTheOldOne) {
     UserAuthIntShort record = ZeroRequest();
     RetryFailedReversals(&record);
 
-    std::size_t replaced = 0;
-    while (replaced < fileEvents.size() && !(fileEvents[replaced].rename && fileEvents[replaced].to == "canretr")) {
-        ++replaced;
-    }
-    ASSERT_LT(replaced, fileEvents.size()) << "the new queue was not moved over the old one";
-    const FileEvent& move = fileEvents[replaced];
-    ASSERT_NE(-1, move.size);
-    bool syncedWhole = false;
-    for (std::size_t i = 0; i < replaced; ++i) {
-        const FileEvent& sync = fileEvents[i];
-        syncedWhole = syncedWhole || (!sync.rename && sync.device == move.device && sync.inode == move.inode &&
-                                      sync.size == move.size);
-    }
-    EXPECT_TRUE(syncedWhole) << "no sync of the new queue's " << move.size << " bytes before the rename";
+    const auto move = std::find_if(fileEvents.begin(), fileEvents.end(),
+                                   [](const FileEvent& event) { return event.rename && event.to == "canretr"; });
+    ASSERT_NE(fileEvents.end(), move) << "the new queue was not moved over the old one";
+    ASSERT_NE(-1, move->size);
+    const bool syncedWhole = std::any_of(fileEvents.begin(), move, [&move](const FileEvent& sync) {
+        return !sync.rename && sync.device == move->device && sync.inode == move->inode && sync.size == move->size;
+    });
+    EXPECT_TRUE(syncedWhole) << "no sync of the new queue's " << move->size << " bytes before the rename";
 }
 
 }  // namespace
